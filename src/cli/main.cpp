@@ -1,15 +1,13 @@
 // zorvane-find: the program's search from a terminal.
 #include "cli/output_writer.h"
 #include "cli/standard_output.h"
+#include "cli/terminal_text.h"
 #include "platform/directory_enumeration.h"
 #include "platform/path_rules.h"
 #include "search/file_search.h"
 
-#include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <cerrno>
-#include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,9 +40,14 @@ constexpr const char* kUsage =
     "  -V, --version  show the version and exit\n"
     "  --             end of options (for a directory or mask starting with '-')\n"
     "\n"
-    "Exit status: 0 on success (also when nothing matches), 1 when the\n"
-    "directory cannot be searched or the output cannot be written, 2 on a\n"
-    "usage error.\n";
+    "A directory that cannot be read, or that changes under the search, is\n"
+    "reported on standard error ('cannot read'), and the search goes on with\n"
+    "the rest. A link given as DIRECTORY is followed.\n"
+    "\n"
+    "Exit status: 0 when every directory was searched (also when nothing\n"
+    "matches), 1 when a directory was skipped, the directory cannot be\n"
+    "searched or the output cannot be written, 2 on a usage error. When the\n"
+    "reader of the output goes away, the search ends quietly, as by SIGPIPE.\n";
 
 struct Options {
     std::string directory = ".";
@@ -54,8 +57,18 @@ struct Options {
 
 int usageError(const std::string& message)
 {
-    std::fprintf(stderr, "zorvane-find: %s\nTry 'zorvane-find --help' for more information.\n", message.c_str());
+    std::fprintf(stderr, "zorvane-find: %s\nTry 'zorvane-find --help' for more information.\n",
+                 zorvane::cli::escapeForTerminal(message).c_str());
     return kExitUsage;
+}
+
+// Writes `text` to standard output; throws std::system_error when it cannot.
+int show(std::string_view text)
+{
+    zorvane::cli::OutputWriter writer(stdout);
+    writer.write(text);
+    writer.flush();
+    return 0;
 }
 
 // Returns an exit status when the program should stop right here.
@@ -72,11 +85,9 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
         } else if (argument == "-0" || argument == "--null") {
             options.terminator = '\0';
         } else if (argument == "-h" || argument == "--help") {
-            std::fputs(kUsage, stdout);
-            return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+            return show(kUsage);
         } else if (argument == "-V" || argument == "--version") {
-            std::fputs("zorvane-find " ZORVANE_VERSION "\n", stdout);
-            return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+            return show("zorvane-find " ZORVANE_VERSION "\n");
         } else {
             return usageError("unknown option '" + std::string(argument) + "'");
         }
@@ -92,55 +103,41 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
     return std::nullopt;
 }
 
-// The start directory must exist and be readable; below it, what cannot be
-// read is skipped without a word, as in the window.
-std::optional<std::string> checkStartDirectory(const std::string& directory)
+int run(int argc, char** argv)
 {
-    std::error_code error;
-    const auto status = std::filesystem::status(directory, error);
-    if (error)
-        return error.message();
-    if (!std::filesystem::is_directory(status))
-        return std::strerror(ENOTDIR);
-    std::filesystem::directory_iterator probe(directory, error);
-    if (error)
-        return error.message();
-    return std::nullopt;
+    Options options;
+    if (const auto status = parseArguments(argc, argv, options))
+        return *status;
+
+    zorvane::cli::prepareStandardOutput(stdout, options.terminator == '\0');
+    // The writer does the buffering; stdio's own buffer would only copy
+    // every byte once more.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    zorvane::cli::OutputWriter writer(stdout);
+    zorvane::cli::LineSink sink(writer, options.terminator);
+    const auto enumeration = zorvane::platform::newNativeEnumeration();
+    zorvane::search::FileSearch search(*enumeration, sink, options.mask, zorvane::platform::nativePathRules());
+    // The walk's own open of the start directory is the check that it can
+    // be searched: a failure there is reported like any other.
+    search.SearchDirectory(options.directory);
+    writer.flush();
+    return sink.skippedAny() ? kExitFailure : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-#ifdef SIGPIPE
-    // A closed pipe shows up as a failed write, reported like any other.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
-    Options options;
-    if (const auto status = parseArguments(argc, argv, options))
-        return *status;
-    if (const auto problem = checkStartDirectory(options.directory)) {
-        std::fprintf(stderr, "zorvane-find: cannot search '%s': %s\n", options.directory.c_str(), problem->c_str());
-        return kExitFailure;
-    }
-
-    zorvane::cli::prepareStandardOutput(stdout, options.terminator == '\0');
-    // The writer does the buffering; stdio's own buffer would only copy
-    // every byte once more.
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    zorvane::cli::restoreBrokenPipeSignal();
     try {
-        zorvane::cli::OutputWriter writer(stdout);
-        zorvane::cli::LineSink sink(writer, options.terminator);
-        const auto enumeration = zorvane::platform::newNativeEnumeration();
-        zorvane::search::FileSearch search(*enumeration, sink, options.mask, zorvane::platform::nativePathRules());
-        search.SearchDirectory(options.directory);
-        writer.flush();
+        return run(argc, argv);
     } catch (const std::system_error& error) {
+        if (error.code() == std::errc::broken_pipe)
+            return zorvane::cli::brokenPipeExitStatus();
         std::fprintf(stderr, "zorvane-find: %s\n", error.what());
         return kExitFailure;
     } catch (const std::bad_alloc&) {
         std::fputs("zorvane-find: out of memory\n", stderr);
         return kExitFailure;
     }
-    return 0;
 }

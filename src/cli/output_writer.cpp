@@ -1,4 +1,5 @@
 #include "cli/output_writer.h"
+#include "cli/terminal_text.h"
 
 #include <cerrno>
 #include <system_error>
@@ -32,6 +33,15 @@ void OutputWriter::flush()
     errno = 0;
     if (std::fflush(m_stream) != 0)
         throw std::system_error(errno ? errno : EIO, std::generic_category(), "write error");
+}
+
+void LineSink::skipped(const search::SkippedDirectory& directory)
+{
+    m_skippedAny = true;
+    m_writer.flush();
+    std::fprintf(m_messages, "zorvane-find: %s '%s': %s\n", directory.wholeSearch ? "cannot search" : "cannot read",
+                 escapeForTerminal(directory.path).c_str(), directory.reason.message().c_str());
+    std::fflush(m_messages);
 }
 
 }  // namespace zorvane::cli

@@ -23,19 +23,30 @@ private:
     std::size_t m_capacity;
 };
 
-// Each result line followed by a terminator ('\n', or '\0' for -0).
+// Each result line followed by a terminator ('\n', or '\0' for -0) on the
+// writer; each directory the search could not read as one message on
+// `messages`, after the lines found before it.
 class LineSink final : public search::ResultSink {
 public:
-    LineSink(OutputWriter& writer, char terminator) : m_writer(writer), m_terminator(terminator) {}
+    LineSink(OutputWriter& writer, char terminator, std::FILE* messages = stderr)
+        : m_writer(writer), m_terminator(terminator), m_messages(messages)
+    {
+    }
     void append(std::string_view line) override
     {
         m_writer.write(line);
         m_writer.write(std::string_view(&m_terminator, 1));
     }
+    void skipped(const search::SkippedDirectory& directory) override;
+
+    // Whether anything was skipped: the search is then not complete.
+    bool skippedAny() const { return m_skippedAny; }
 
 private:
     OutputWriter& m_writer;
     char m_terminator;
+    std::FILE* m_messages;
+    bool m_skippedAny = false;
 };
 
 }  // namespace zorvane::cli

@@ -1,4 +1,4 @@
-// How zorvane-find's standard output is set up on each system.
+// How zorvane-find's standard output is set up, and ended, on each system.
 #pragma once
 
 #include <cstdio>
@@ -10,5 +10,14 @@ namespace zorvane::cli {
 // system's text files do: "\n" on POSIX, "\r\n" on Windows (the C runtime's
 // text mode turns each "\n" into "\r\n" there).
 void prepareStandardOutput(std::FILE* stream, bool rawBytes);
+
+// Lets a write to a pipe whose reader has gone end the program the way it
+// ends every other tool in the pipeline, whatever the parent set up: by
+// SIGPIPE where there is one.
+void restoreBrokenPipeSignal();
+
+// The quiet end after a write failed because the pipe's reader has gone:
+// the status a broken pipe gives, never 0.
+int brokenPipeExitStatus();
 
 }  // namespace zorvane::cli

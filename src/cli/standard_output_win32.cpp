@@ -14,4 +14,13 @@ void prepareStandardOutput(std::FILE* stream, bool rawBytes)
     _setmode(_fileno(stream), rawBytes ? _O_BINARY : _O_TEXT);
 }
 
+// Windows has no SIGPIPE: a write to a pipe without a reader fails with
+// EPIPE, and the program ends quietly with a failure status.
+void restoreBrokenPipeSignal() {}
+
+int brokenPipeExitStatus()
+{
+    return 1;
+}
+
 }  // namespace zorvane::cli

@@ -1,47 +1,93 @@
-// One open search over a directory: open with a pattern and a wanted set of
-// attributes, step through the entries that pass, close.
+// The walk's view of the file system: a start directory opened by its path,
+// subdirectories opened relative to the directory that listed them, and the
+// entries of the directory at hand, each read ending in an entry, the end of
+// the directory, or an error with the system's reason.
 #pragma once
 
 #include "platform/attributes.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
+#include <system_error>
 
 namespace zorvane::platform {
+
+// The identity a listing gives an entry (the inode number on POSIX); 0 when
+// the listing gives none.
+using FileId = std::uint64_t;
 
 struct DirectoryEntry {
     std::string_view name;  // valid until the next call on the enumeration
     Attributes attributes = 0;
+    FileId id = 0;
 };
 
+// How a step through a directory ended.
+enum class Outcome {
+    Entry,  // entry() holds the next entry that passes the filter
+    End,    // the directory has no more such entries
+    Error,  // the directory cannot be read (any further); error() says why
+};
+
+// Why a directory was not entered although it was listed: the entry at that
+// name is no longer the directory that was listed (it was replaced, or
+// became a link).
+std::error_code changedDuringWalk();
+
+// A stack of open directories, the deepest of them being listed. The
+// search and the directory tree go down with openChild() and back up with
+// closeChild(), so that every directory below the start is reached from its
+// parent and never again by a path string that a link could redirect.
 class DirectoryEnumeration {
 public:
     virtual ~DirectoryEnumeration() = default;
 
-    // Opens `pattern`, a directory path followed by a name pattern in the
-    // wildcard dialect ("*.*" reports every entry), and moves to the first
-    // entry that passes the filter of `wanted`. Returns false when the
-    // directory cannot be read or nothing passes; the enumeration is closed
-    // then. An open enumeration is closed first.
-    virtual bool open(std::string_view pattern, Attributes wanted) = 0;
+    // Closes every open level, then opens the directory part of `pattern`
+    // (a directory path, its separator, a name pattern in the wildcard
+    // dialect; "*.*" lists every entry) by its path, following a link there,
+    // as the only level, and reads its first entry that passes the filter of
+    // `wanted`. Entry or End: the directory is open as the current level.
+    // Error: it could not be opened or read, and nothing is open.
+    virtual Outcome open(std::string_view pattern, Attributes wanted) = 0;
 
-    // open() for a directory that an earlier listing reported as one: where
-    // the system can tell, it fails rather than follow a link that has taken
-    // the directory's place since.
-    virtual bool openListed(std::string_view pattern, Attributes wanted) { return open(pattern, wanted); }
+    // Opens `name`, which the current level's listing reported as a
+    // directory with the identity `listed` (0: none given), relative to the
+    // current level and never through a link, makes it the current level and
+    // reads its first entry (every name, filtered by `wanted`). The listing
+    // of the level it leaves ends. Error: the directory cannot be read, or is
+    // no longer the one listed (error() is changedDuringWalk()); the current
+    // level stays as it was.
+    virtual Outcome openChild(std::string_view name, FileId listed, Attributes wanted) = 0;
 
-    // Moves to the next entry that passes; false at the end (and closes).
-    virtual bool next() = 0;
+    // Leaves the current level for its parent, after an openChild that gave
+    // Entry or End. The parent's listing has ended; openChild may follow.
+    virtual void closeChild() noexcept = 0;
 
-    // Releases the directory. Safe on a closed or never opened enumeration.
+    // The next entry of the current level that passes the filter.
+    virtual Outcome next() = 0;
+
+    // Releases every level. Safe on a closed or never opened enumeration.
     virtual void close() noexcept = 0;
 
-    // The current entry; meaningful only after open() or next() gave true.
+    // The current entry; meaningful only after a step that gave Entry.
     virtual const DirectoryEntry& entry() const = 0;
+
+    // Why the last step gave Error.
+    virtual std::error_code error() const = 0;
 };
+
+// How many directories of the walk's path a native enumeration keeps open at
+// once. Deeper levels are reached again from their nearest open ancestor when
+// the walk comes back up to them.
+inline constexpr std::size_t kKeptDirectories = 64;
 
 // The enumeration of the file system the program runs on.
 std::unique_ptr<DirectoryEnumeration> newNativeEnumeration();
+// The same with another bound on its open directories (at least 2), for
+// tests that reach the deep levels' way back up with small trees.
+std::unique_ptr<DirectoryEnumeration> newNativeEnumerationKeeping(std::size_t keptDirectories);
 
 // Closes an enumeration on every way out of a scope.
 class EnumerationGuard {

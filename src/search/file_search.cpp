@@ -6,6 +6,10 @@ using platform::attr::Directory;
 using platform::attr::ReparsePoint;
 using platform::passesFilter;
 
+namespace {
+constexpr platform::Attributes kWanted = kFileWanted | kSubdirectoryWanted;
+}
+
 std::string AppendPathDelimiter(std::string_view path, char separator)
 {
     std::string result(path);
@@ -39,51 +43,76 @@ void FileSearch::SearchDirectory(std::string_view directory)
     // into the root of the file system.
     if (directory.empty())
         return;
+    m_start.assign(directory);
     m_path = AppendPathDelimiter(directory, m_rules.separator);
+    m_startLength = m_path.size();
     m_pendingNames.clear();
     m_pending.clear();
-    searchCurrentPath(false);
+
+    platform::EnumerationGuard guard(m_enumeration);
+    m_path.append("*.*");
+    const platform::Outcome first = m_enumeration.open(m_path, kWanted);
+    m_path.resize(m_startLength);
+    if (first == platform::Outcome::Error)
+        reportSkipped(m_enumeration.error(), true);
+    else
+        walkCurrentLevel(first);
 }
 
 // A directory contributes files and subdirectories to two filters over the
 // same listing, so it is read once: matching files are appended as they
 // come, subdirectories are noted in their order and walked after the
-// listing is closed. The result is the one a file pass followed by a
-// subdirectory pass gives, and only one directory is ever open at a time,
-// however deep the tree.
-void FileSearch::searchCurrentPath(bool listed)
+// listing has ended, each opened from this directory. The result is the one
+// a file pass followed by a subdirectory pass gives.
+void FileSearch::walkCurrentLevel(platform::Outcome step)
 {
     const std::size_t pathLength = m_path.size();
     const std::size_t firstPending = m_pending.size();
     const std::size_t namesLength = m_pendingNames.size();
-    {
-        platform::EnumerationGuard guard(m_enumeration);
-        m_path.append("*.*");
-        constexpr platform::Attributes wanted = kFileWanted | kSubdirectoryWanted;
-        bool more = listed ? m_enumeration.openListed(m_path, wanted) : m_enumeration.open(m_path, wanted);
-        m_path.resize(pathLength);
-        for (; more; more = m_enumeration.next()) {
-            const platform::DirectoryEntry& entry = m_enumeration.entry();
-            if (passesFilter(entry.attributes, kFileWanted)) {
-                if (m_mask.matches(entry.name))
-                    appendResult(entry.name);
-            } else if (isEnteredDirectory(entry)) {
-                m_pending.push_back({m_pendingNames.size(), entry.name.size()});
-                m_pendingNames.append(entry.name);
-            }
+    for (; step == platform::Outcome::Entry; step = m_enumeration.next()) {
+        const platform::DirectoryEntry& entry = m_enumeration.entry();
+        if (passesFilter(entry.attributes, kFileWanted)) {
+            if (m_mask.matches(entry.name))
+                appendResult(entry.name);
+        } else if (isEnteredDirectory(entry)) {
+            m_pending.push_back({m_pendingNames.size(), entry.name.size(), entry.id});
+            m_pendingNames.append(entry.name);
         }
     }
+    // A listing cut short by an error keeps what it gave: those files are
+    // listed and those subdirectories walked.
+    if (step == platform::Outcome::Error)
+        reportSkipped(m_enumeration.error(), false);
 
     const std::size_t endPending = m_pending.size();
     for (std::size_t i = firstPending; i < endPending; ++i) {
-        const NameSpan name = m_pending[i];
-        m_path.append(m_pendingNames, name.offset, name.length);
-        m_path.push_back(m_rules.separator);
-        searchCurrentPath(true);
+        const PendingDirectory pending = m_pending[i];
+        const std::string_view name(m_pendingNames.data() + pending.offset, pending.length);
+        m_path.append(name);
+        const platform::Outcome first = m_enumeration.openChild(name, pending.id, kWanted);
+        if (first == platform::Outcome::Error) {
+            reportSkipped(m_enumeration.error(), false);
+        } else {
+            m_path.push_back(m_rules.separator);
+            walkCurrentLevel(first);
+            m_enumeration.closeChild();
+        }
         m_path.resize(pathLength);
     }
     m_pending.resize(firstPending);
     m_pendingNames.resize(namesLength);
+}
+
+void FileSearch::reportSkipped(std::error_code reason, bool wholeSearch)
+{
+    // m_path is the directory's path, perhaps with the separator the walk
+    // appends; at the start it is the start directory, named as given.
+    std::string_view path = m_path;
+    if (path.size() <= m_startLength)
+        path = m_start;
+    else if (path.back() == m_rules.separator)
+        path.remove_suffix(1);
+    m_sink.skipped({path, reason, wholeSearch});
 }
 
 void FileSearch::appendResult(std::string_view name)

@@ -38,33 +38,38 @@ public:
                std::string_view mask, platform::PathRules rules);
 
     // Appends to the sink the full path of every matching file in
-    // `directory` and below. A directory that cannot be read, or an empty
-    // path, contributes nothing. An exception from the sink (or bad_alloc) ends the whole walk
-    // and reaches the caller; what was appended stays, the enumeration is
-    // closed.
+    // `directory` and below. A directory that cannot be read contributes
+    // nothing but a report to the sink's skipped(); an empty path names no
+    // directory and contributes nothing at all. An exception from the sink
+    // (or bad_alloc) ends the whole walk and reaches the caller; what was
+    // appended stays, the enumeration is closed.
     void SearchDirectory(std::string_view directory);
 
 private:
-    struct NameSpan {
-        std::size_t offset;
+    struct PendingDirectory {
+        std::size_t offset;  // of the name in m_pendingNames
         std::size_t length;
+        platform::FileId id;
     };
 
-    // `listed`: the directory came from a listing (every one below the start).
-    void searchCurrentPath(bool listed);
+    void walkCurrentLevel(platform::Outcome first);
     void appendResult(std::string_view name);
+    void reportSkipped(std::error_code reason, bool wholeSearch);
 
     platform::DirectoryEnumeration& m_enumeration;
     ResultSink& m_sink;
     const platform::Wildcard m_mask;
     const platform::PathRules m_rules;
 
-    // The directory being read, ending in a separator; grows and shrinks in
-    // place as the walk goes down and up.
+    // The start directory as given, and the directory being read, ending in
+    // a separator, which grows and shrinks in place as the walk goes down
+    // and up.
+    std::string m_start;
     std::string m_path;
+    std::size_t m_startLength = 0;
     // Subdirectories still to be walked, for every level at once, as a stack.
     std::string m_pendingNames;
-    std::vector<NameSpan> m_pending;
+    std::vector<PendingDirectory> m_pending;
     std::string m_line;
 };
 

@@ -209,7 +209,8 @@ void TDirectoryOutline::read(Node* node)
     {
         platform::EnumerationGuard guard(*m_enumeration);
         const std::string pattern = search::AppendPathDelimiter(pathOf(node), m_rules.separator) + "*.*";
-        for (bool more = m_enumeration->open(pattern, platform::attr::Directory); more; more = m_enumeration->next()) {
+        for (auto step = m_enumeration->open(pattern, platform::attr::Directory); step == platform::Outcome::Entry;
+             step = m_enumeration->next()) {
             const platform::DirectoryEntry& entry = m_enumeration->entry();
             // The directories the search would enter, less those whose names
             // begin with a full stop.

@@ -14,7 +14,7 @@ using testing::TestTree;
 std::map<std::string, Attributes> listAll(DirectoryEnumeration& enumeration, const std::string& pattern, Attributes wanted)
 {
     std::map<std::string, Attributes> seen;
-    for (bool more = enumeration.open(pattern, wanted); more; more = enumeration.next())
+    for (auto step = enumeration.open(pattern, wanted); step == Outcome::Entry; step = enumeration.next())
         seen.emplace(enumeration.entry().name, enumeration.entry().attributes);
     return seen;
 }
@@ -71,22 +71,38 @@ TEST_F(PosixEnumerationTest, AppliesTheNamePatternAndTheFilter)
     EXPECT_EQ(directories, expectedDirectories);
 }
 
-TEST_F(PosixEnumerationTest, FailsWithoutAnEntryAndClosesSafely)
+TEST_F(PosixEnumerationTest, TellsTheEndFromAnErrorAndClosesSafely)
 {
-    EXPECT_FALSE(enumeration->open(tree.root() + "/*.none", 0x46));
-    EXPECT_FALSE(enumeration->open(tree.root() + "/missing/*.*", 0x46));
-    EXPECT_FALSE(enumeration->open(tree.path("plain.pas") + "/*.*", 0x46));
-    EXPECT_FALSE(enumeration->open(tree.root() + "/", 0x46));  // empty name pattern
-    EXPECT_FALSE(enumeration->next());
+    struct Row {
+        std::string pattern;
+        Outcome outcome;
+        std::error_code error;
+    };
+    const Row rows[] = {
+        {tree.root() + "/*.none", Outcome::End, {}},
+        {tree.root() + "/", Outcome::End, {}},  // empty name pattern
+        {tree.root() + "/missing/*.*", Outcome::Error, std::make_error_code(std::errc::no_such_file_or_directory)},
+        {tree.path("plain.pas") + "/*.*", Outcome::Error, std::make_error_code(std::errc::not_a_directory)},
+        {tree.root() + std::string("/\0/*.*", 5), Outcome::Error, std::make_error_code(std::errc::invalid_argument)},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(enumeration->open(row.pattern, 0x46), row.outcome) << row.pattern;
+        if (row.outcome == Outcome::Error) {
+            EXPECT_EQ(enumeration->error(), row.error) << row.pattern;
+        }
+        EXPECT_EQ(enumeration->next(), Outcome::End);
+    }
 
     auto neverOpened = newNativeEnumeration();
     neverOpened->close();
     neverOpened->close();
+    neverOpened->closeChild();
 
-    ASSERT_TRUE(enumeration->open(tree.root() + "/*.*", 0x46));
+    ASSERT_EQ(enumeration->open(tree.root() + "/*.*", 0x46), Outcome::Entry);
     enumeration->close();
     enumeration->close();
-    EXPECT_FALSE(enumeration->next());
+    EXPECT_EQ(enumeration->next(), Outcome::End);
+    EXPECT_EQ(enumeration->openChild("sub", 0, 0x10), Outcome::Error);
 }
 
 TEST(PosixEnumeration, ReadsADirectoryLargerThanItsBuffer)

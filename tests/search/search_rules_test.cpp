@@ -142,14 +142,20 @@ TEST(SearchWalk, EveryReadableDirectoryIsWalkedWhateverTheMask)
 // Records what the search asks to open, and finds nothing.
 class RecordingEnumeration final : public platform::DirectoryEnumeration {
 public:
-    bool open(std::string_view pattern, platform::Attributes) override
+    platform::Outcome open(std::string_view pattern, platform::Attributes) override
     {
         patterns.emplace_back(pattern);
-        return false;
+        return platform::Outcome::End;
     }
-    bool next() override { return false; }
+    platform::Outcome openChild(std::string_view, platform::FileId, platform::Attributes) override
+    {
+        return platform::Outcome::End;
+    }
+    void closeChild() noexcept override {}
+    platform::Outcome next() override { return platform::Outcome::End; }
     void close() noexcept override {}
     const platform::DirectoryEntry& entry() const override { return m_entry; }
+    std::error_code error() const override { return {}; }
     Lines patterns;
 
 private:
@@ -165,6 +171,61 @@ TEST(SearchWalk, AnEmptyStartDirectoryIsNotTheRoot)
     EXPECT_TRUE(enumeration.patterns.empty());
     search.SearchDirectory("C:\\");
     EXPECT_EQ(enumeration.patterns, Lines{"C:\\*.*"});
+}
+
+// Lines and reports in the order the walk gives them.
+class ReportingSink final : public ResultSink {
+public:
+    void append(std::string_view line) override { events.emplace_back(line); }
+    void skipped(const SkippedDirectory& directory) override
+    {
+        events.push_back(std::string(directory.wholeSearch ? "cannot search " : "cannot read ")
+                         + std::string(directory.path) + ": " + directory.reason.message());
+    }
+    Lines events;
+};
+
+TEST(SearchErrors, WhatCannotBeReadIsReportedInWalkOrderAndTheWalkGoesOn)
+{
+    MemoryFileSystem fs;
+    fs.addFile("C:\\T\\1.pas");
+    fs.addFile("C:\\T\\a\\2.pas");
+    fs.addFile("C:\\T\\locked\\lost.pas");
+    fs.makeUnreadable("C:\\T\\locked");
+    // ".", "..", 3.pas, then the listing fails: 4.pas and "lost" are never
+    // seen, 3.pas is listed all the same.
+    fs.addFile("C:\\T\\partial\\3.pas");
+    fs.addFile("C:\\T\\partial\\4.pas");
+    fs.addFile("C:\\T\\partial\\lost\\5.pas");
+    fs.breakListingAfter("C:\\T\\partial", 3, std::errc::io_error);
+    fs.addFile("C:\\T\\z\\6.pas");
+    const auto io = std::make_error_code(std::errc::io_error).message();
+    const auto denied = std::make_error_code(std::errc::permission_denied).message();
+
+    auto enumeration = fs.newEnumeration();
+    ReportingSink sink;
+    FileSearch(*enumeration, sink, "*.pas", windowsPathRules).SearchDirectory("C:\\T");
+    EXPECT_EQ(sink.events, (Lines{"c:\\t\\1.pas", "c:\\t\\a\\2.pas", "cannot read C:\\T\\locked: " + denied,
+                                  "c:\\t\\partial\\3.pas", "cannot read C:\\T\\partial: " + io, "c:\\t\\z\\6.pas"}));
+    EXPECT_EQ(fs.openEnumerations(), 0);
+
+    // The start directory: unreadable, missing, or failing part-way.
+    struct Row {
+        std::string start;
+        Lines events;
+    };
+    fs.breakListingAfter("C:\\T\\a", 2, std::errc::io_error);
+    const Row rows[] = {
+        {"C:\\T\\locked", {"cannot search C:\\T\\locked: " + denied}},
+        {"C:\\T\\missing\\", {"cannot search C:\\T\\missing\\: " + std::make_error_code(std::errc::no_such_file_or_directory).message()}},
+        {"C:\\T\\a\\", {"cannot read C:\\T\\a\\: " + io}},
+    };
+    for (const Row& row : rows) {
+        ReportingSink rowSink;
+        FileSearch(*enumeration, rowSink, "*.pas", windowsPathRules).SearchDirectory(row.start);
+        EXPECT_EQ(rowSink.events, row.events) << row.start;
+        EXPECT_EQ(fs.openEnumerations(), 0);
+    }
 }
 
 class ThrowingSink final : public ResultSink {

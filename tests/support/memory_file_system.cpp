@@ -8,6 +8,7 @@ namespace zorvane::testing {
 
 using platform::Attributes;
 using platform::DirectoryEntry;
+using platform::Outcome;
 
 namespace {
 
@@ -33,77 +34,124 @@ public:
     explicit MemoryEnumeration(MemoryFileSystem& fileSystem) : m_fileSystem(fileSystem), m_state(fileSystem.m_state) {}
     ~MemoryEnumeration() override { close(); }
 
-    bool open(std::string_view pattern, Attributes wanted) override
+    Outcome open(std::string_view pattern, Attributes wanted) override
     {
         close();
         const auto slash = pattern.rfind('\\');
         if (slash == std::string_view::npos)
-            return false;
-        const platform::Wildcard names(pattern.substr(slash + 1), '\\');
+            return fail(std::errc::no_such_file_or_directory);
         MemoryFileSystem::Node* directory = nullptr;
         try {
             directory = &m_fileSystem.nodeFor(pattern.substr(0, slash), false);
         } catch (const std::out_of_range&) {
-            return false;
+            return fail(std::errc::no_such_file_or_directory);
         }
-        if (directory->unreadable)
-            return false;
+        return enter(*directory, pattern.substr(slash + 1), wanted);
+    }
 
+    Outcome openChild(std::string_view name, platform::FileId, Attributes wanted) override
+    {
         m_entries.clear();
-        const bool isRoot = directory == &m_state->root;
-        auto offer = [&](const std::string& name, Attributes attributes) {
-            if (names.matches(name) && platform::passesFilter(attributes, wanted))
-                m_entries.push_back({name, attributes});
-        };
-        if (!isRoot) {
-            offer(".", platform::attr::Directory);
-            offer("..", platform::attr::Directory);
+        if (m_levels.empty())
+            return fail(std::errc::bad_file_descriptor);
+        for (auto& child : m_levels.back()->children) {
+            if (platform::equalsIgnoringAsciiCase(child.name, name)) {
+                if (!(child.attributes & platform::attr::Directory))
+                    return fail(platform::changedDuringWalk());
+                return enter(child, "*.*", wanted);
+            }
         }
-        for (const auto& child : directory->children)
-            offer(child.name, child.attributes);
-        if (m_entries.empty())
-            return false;
-        m_isOpen = true;
-        ++m_state->open;
-        ++m_state->opened;
-        m_index = 0;
-        m_entry = {m_entries[0].name, m_entries[0].attributes};
-        return true;
+        return fail(std::errc::no_such_file_or_directory);
     }
 
-    bool next() override
+    void closeChild() noexcept override
     {
-        if (!m_isOpen)
-            return false;
-        if (++m_index >= m_entries.size()) {
-            close();
-            return false;
-        }
-        m_entry = {m_entries[m_index].name, m_entries[m_index].attributes};
-        return true;
-    }
-
-    void close() noexcept override
-    {
-        if (m_isOpen) {
-            m_isOpen = false;
+        m_entries.clear();
+        if (m_levels.size() > 1) {
+            m_levels.pop_back();
             --m_state->open;
         }
     }
 
+    Outcome next() override
+    {
+        if (m_index >= m_entries.size())
+            return Outcome::End;
+        if (++m_index == m_entries.size()) {
+            m_entries.clear();
+            return m_broken ? fail(m_brokenError) : Outcome::End;
+        }
+        m_entry = {m_entries[m_index].name, m_entries[m_index].attributes, 0};
+        return Outcome::Entry;
+    }
+
+    void close() noexcept override
+    {
+        m_state->open -= static_cast<int>(m_levels.size());
+        m_levels.clear();
+        m_entries.clear();
+        m_index = 0;
+    }
+
     const DirectoryEntry& entry() const override { return m_entry; }
+    std::error_code error() const override { return m_error; }
 
 private:
+    Outcome fail(std::error_code error)
+    {
+        m_error = error;
+        return Outcome::Error;
+    }
+    Outcome fail(std::errc error) { return fail(std::make_error_code(error)); }
+
+    // Makes `directory` the current level and lists the entries that match
+    // `pattern` and pass the filter, as far as the directory can be read.
+    Outcome enter(MemoryFileSystem::Node& directory, std::string_view pattern, Attributes wanted)
+    {
+        if (directory.unreadable)
+            return fail(std::errc::permission_denied);
+        const platform::Wildcard names(pattern, '\\');
+        m_entries.clear();
+        m_index = 0;
+        m_broken = false;
+        std::size_t read = 0;
+        auto offer = [&](const std::string& name, Attributes attributes) {
+            if (read++ == directory.breakAfter) {
+                m_broken = true;
+                m_brokenError = std::make_error_code(directory.breakError);
+            }
+            if (!m_broken && names.matches(name) && platform::passesFilter(attributes, wanted))
+                m_entries.push_back({name, attributes});
+        };
+        if (&directory != &m_state->root) {
+            offer(".", platform::attr::Directory);
+            offer("..", platform::attr::Directory);
+        }
+        for (const auto& child : directory.children)
+            offer(child.name, child.attributes);
+
+        m_levels.push_back(&directory);
+        ++m_state->open;
+        ++m_state->opened;
+        if (m_entries.empty())
+            return m_broken ? fail(m_brokenError) : Outcome::End;
+        m_entry = {m_entries[0].name, m_entries[0].attributes, 0};
+        return Outcome::Entry;
+    }
+
     struct Item {
         std::string name;
         Attributes attributes;
     };
     MemoryFileSystem& m_fileSystem;
     std::shared_ptr<MemoryFileSystem::State> m_state;
+    std::vector<MemoryFileSystem::Node*> m_levels;
     std::vector<Item> m_entries;
     std::size_t m_index = 0;
-    bool m_isOpen = false;
+    bool m_broken = false;
+    std::error_code m_brokenError;
     DirectoryEntry m_entry;
+    std::error_code m_error;
 };
 
 MemoryFileSystem::MemoryFileSystem(std::string root) : m_state(std::make_shared<State>())
@@ -150,6 +198,13 @@ void MemoryFileSystem::addDirectory(std::string_view path, Attributes attributes
 void MemoryFileSystem::makeUnreadable(std::string_view path)
 {
     nodeFor(path, true).unreadable = true;
+}
+
+void MemoryFileSystem::breakListingAfter(std::string_view path, std::size_t entries, std::errc error)
+{
+    Node& node = nodeFor(path, true);
+    node.breakAfter = entries;
+    node.breakError = error;
 }
 
 std::unique_ptr<platform::DirectoryEnumeration> MemoryFileSystem::newEnumeration()

@@ -5,7 +5,9 @@
 
 #include "platform/directory_enumeration.h"
 
+#include <cstddef>
 #include <memory>
+#include <system_error>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +24,13 @@ public:
     void addDirectory(std::string_view path, platform::Attributes attributes = 0);
     // Opening this directory fails, as for access denied.
     void makeUnreadable(std::string_view path);
+    // Reading this directory fails with `error` after `entries` entries
+    // (".", ".." and the rest, before any filter) have been read.
+    void breakListingAfter(std::string_view path, std::size_t entries, std::errc error);
 
     std::unique_ptr<platform::DirectoryEnumeration> newEnumeration();
 
+    // Directories held open by enumerations now, and opened in all.
     int openEnumerations() const { return m_state->open; }
     int enumerationsOpened() const { return m_state->opened; }
 
@@ -33,6 +39,8 @@ public:
         platform::Attributes attributes = 0;
         bool unreadable = false;
         std::vector<Node> children;
+        std::size_t breakAfter = static_cast<std::size_t>(-1);
+        std::errc breakError = {};
     };
 
 private:

@@ -14,13 +14,15 @@ void twoPassSearch(const EnumerationFactory& newEnumeration, const std::string& 
     // A mask holding a separator would make the file pass read another
     // directory and list its names under this one; such a mask names no file.
     const bool maskNamesAFile = mask.find_first_of(std::string("/") + rules.separator) == std::string::npos;
-    for (bool more = maskNamesAFile && files->open(d + mask, 0x46); more; more = files->next()) {
+    for (bool more = maskNamesAFile && files->open(d + mask, 0x46) == platform::Outcome::Entry; more;
+         more = files->next() == platform::Outcome::Entry) {
         std::string line = d + std::string(files->entry().name);
         if (rules.foldsCase)
             platform::lowerAsciiInPlace(line);
         out.push_back(line);
     }
-    for (bool more = subdirectories->open(d + "*.*", 0x10); more; more = subdirectories->next()) {
+    for (bool more = subdirectories->open(d + "*.*", 0x10) == platform::Outcome::Entry; more;
+         more = subdirectories->next() == platform::Outcome::Entry) {
         const auto& entry = subdirectories->entry();
         if ((entry.attributes & platform::attr::Directory) && !(entry.attributes & platform::attr::ReparsePoint)
             && !search::IsDotEntry(entry.name))

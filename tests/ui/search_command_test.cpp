@@ -29,6 +29,7 @@
 
 using zorvane::platform::DirectoryEntry;
 using zorvane::platform::DirectoryEnumeration;
+using zorvane::platform::Outcome;
 using zorvane::testing::TestTree;
 using zorvane::ui::Screen;
 using zorvane::ui::TDirectoryOutline;
@@ -75,8 +76,9 @@ struct OpenSeen {
     int overrideShape;  // -1: no override cursor
 };
 
-// Passes everything on to the system's enumeration and notes each open;
-// can run the program out of memory right after the Nth open.
+// Passes everything on to the system's enumeration and notes each directory
+// opened (the start by its pattern, the others by their names); can run the
+// program out of memory right after the Nth open.
 class WatchingEnumeration final : public DirectoryEnumeration {
 public:
     WatchingEnumeration(std::vector<OpenSeen>& opens, int failAfterOpen)
@@ -84,20 +86,33 @@ public:
     {
     }
 
-    bool open(std::string_view pattern, zorvane::platform::Attributes wanted) override
+    Outcome open(std::string_view pattern, zorvane::platform::Attributes wanted) override
     {
-        const QCursor* shown = QGuiApplication::overrideCursor();
-        m_opens.push_back({std::string(pattern), Screen()->Cursor(), shown ? int(shown->shape()) : -1});
-        const bool found = m_inner->open(pattern, wanted);
-        if (static_cast<int>(m_opens.size()) == m_failAfterOpen)
-            zorvane::testing::armAllocationBudget(0);
-        return found;
+        return watch(pattern, [&] { return m_inner->open(pattern, wanted); });
     }
-    bool next() override { return m_inner->next(); }
+    Outcome openChild(std::string_view name, zorvane::platform::FileId listed,
+                      zorvane::platform::Attributes wanted) override
+    {
+        return watch(name, [&] { return m_inner->openChild(name, listed, wanted); });
+    }
+    void closeChild() noexcept override { m_inner->closeChild(); }
+    Outcome next() override { return m_inner->next(); }
     void close() noexcept override { m_inner->close(); }
     const DirectoryEntry& entry() const override { return m_inner->entry(); }
+    std::error_code error() const override { return m_inner->error(); }
 
 private:
+    template <typename Open>
+    Outcome watch(std::string_view what, Open open)
+    {
+        const QCursor* shown = QGuiApplication::overrideCursor();
+        m_opens.push_back({std::string(what), Screen()->Cursor(), shown ? int(shown->shape()) : -1});
+        const Outcome outcome = open();
+        if (static_cast<int>(m_opens.size()) == m_failAfterOpen)
+            zorvane::testing::armAllocationBudget(0);
+        return outcome;
+    }
+
     std::unique_ptr<DirectoryEnumeration> m_inner;
     std::vector<OpenSeen>& m_opens;
     int m_failAfterOpen;
@@ -106,24 +121,37 @@ private:
 // A drive root "/" holding Readme.TXT and sub/Main.PAS, nothing else.
 class RootEnumeration final : public DirectoryEnumeration {
 public:
-    bool open(std::string_view pattern, zorvane::platform::Attributes wanted) override
+    Outcome open(std::string_view pattern, zorvane::platform::Attributes wanted) override
     {
         using namespace zorvane::platform;
-        m_entries.clear();
-        if (pattern == "/*.*")
-            m_entries = {{".", attr::Directory}, {"..", attr::Directory}, {"Readme.TXT", attr::Archive},
-                         {"sub", attr::Directory}};
-        else if (pattern == "/sub/*.*")
-            m_entries = {{".", attr::Directory}, {"..", attr::Directory}, {"Main.PAS", attr::Archive}};
-        std::erase_if(m_entries, [wanted](const DirectoryEntry& e) { return !passesFilter(e.attributes, wanted); });
-        m_at = 0;
-        return !m_entries.empty();
+        if (pattern != "/*.*")
+            return Outcome::Error;
+        return list({{".", attr::Directory}, {"..", attr::Directory}, {"Readme.TXT", attr::Archive},
+                     {"sub", attr::Directory}},
+                    wanted);
     }
-    bool next() override { return ++m_at < m_entries.size(); }
+    Outcome openChild(std::string_view name, zorvane::platform::FileId, zorvane::platform::Attributes wanted) override
+    {
+        using namespace zorvane::platform;
+        if (name != "sub")
+            return Outcome::Error;
+        return list({{".", attr::Directory}, {"..", attr::Directory}, {"Main.PAS", attr::Archive}}, wanted);
+    }
+    void closeChild() noexcept override { m_entries.clear(); }
+    Outcome next() override { return ++m_at < m_entries.size() ? Outcome::Entry : Outcome::End; }
     void close() noexcept override { m_entries.clear(); }
     const DirectoryEntry& entry() const override { return m_entries.at(m_at); }
+    std::error_code error() const override { return std::make_error_code(std::errc::no_such_file_or_directory); }
 
 private:
+    Outcome list(std::vector<DirectoryEntry> entries, zorvane::platform::Attributes wanted)
+    {
+        m_entries = std::move(entries);
+        std::erase_if(m_entries, [wanted](const DirectoryEntry& e) { return !zorvane::platform::passesFilter(e.attributes, wanted); });
+        m_at = 0;
+        return m_entries.empty() ? Outcome::End : Outcome::Entry;
+    }
+
     std::vector<DirectoryEntry> m_entries;
     std::size_t m_at = 0;
 };

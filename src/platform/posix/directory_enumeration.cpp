@@ -1,5 +1,9 @@
-// Directory enumeration on POSIX: open(O_DIRECTORY) and getdents64 with a
-// large buffer, the Windows attribute bits derived from what the entry says:
+// Directory enumeration on POSIX. The start directory is opened by its path;
+// every directory below it with openat() relative to its parent's
+// descriptor, O_NOFOLLOW and O_DIRECTORY, so neither a link nor a path
+// length limit is ever in the way, and it must be the directory that the
+// listing named (same inode). Listings are read with getdents64 into a
+// large buffer; the Windows attribute bits come from what the entry says:
 // a name starting with "." is hidden, system and volume-label bits are never
 // set, and the type comes from d_type (a stat only when it is unknown or the
 // entry is a link, which is classified by its target).
@@ -12,10 +16,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zorvane::platform {
 
@@ -27,14 +34,19 @@ PathRules nativePathRules()
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
 
 class FileDescriptor {
 public:
     FileDescriptor() = default;
     explicit FileDescriptor(int fd) : m_fd(fd) {}
     ~FileDescriptor() { reset(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept
+    {
+        reset(std::exchange(other.m_fd, -1));
+        return *this;
+    }
 
     int get() const { return m_fd; }
     bool valid() const { return m_fd >= 0; }
@@ -49,101 +61,282 @@ private:
     int m_fd = -1;
 };
 
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+std::optional<Identity> identityOf(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return std::nullopt;
+    return Identity{status.st_dev, status.st_ino};
+}
+
+std::error_code systemError(int code)
+{
+    return {code, std::generic_category()};
+}
+
+// An entry that was listed as a directory and now opens as a link (ELOOP
+// under O_NOFOLLOW) or as something else (ENOTDIR) has been replaced.
+std::error_code openError(int code)
+{
+    return code == ELOOP || code == ENOTDIR ? changedDuringWalk() : systemError(code);
+}
+
 class PosixDirectoryEnumeration final : public DirectoryEnumeration {
 public:
-    PosixDirectoryEnumeration() : m_buffer(std::make_unique<char[]>(kBufferSize)) {}
-
-    bool open(std::string_view pattern, Attributes wanted) override { return openWith(pattern, wanted, 0); }
-
-    // O_NOFOLLOW: a directory swapped for a link after it was listed is not
-    // entered (the link could lead anywhere, even back up the tree).
-    bool openListed(std::string_view pattern, Attributes wanted) override
+    explicit PosixDirectoryEnumeration(std::size_t keptDirectories)
+        : m_buffer(std::make_unique<char[]>(kBufferSize)), m_kept(std::max<std::size_t>(keptDirectories, 2))
     {
-        return openWith(pattern, wanted, O_NOFOLLOW);
     }
 
-    bool next() override
-    {
-        while (m_fd.valid()) {
-            if (m_position >= m_filled && !refill())
-                break;
-            const auto* raw = reinterpret_cast<const dirent64*>(m_buffer.get() + m_position);
-            m_position += raw->d_reclen;
-            if (accept(raw->d_name, raw->d_type))
-                return true;
-        }
-        close();
-        return false;
-    }
-
-    void close() noexcept override
-    {
-        m_fd.reset();
-        m_position = m_filled = 0;
-    }
-
-    const DirectoryEntry& entry() const override { return m_entry; }
-
-private:
-    bool openWith(std::string_view pattern, Attributes wanted, int extraFlags)
+    Outcome open(std::string_view pattern, Attributes wanted) override
     {
         close();
         const auto slash = pattern.rfind('/');
         std::string_view namePattern = pattern;
-        if (slash == std::string_view::npos) {
-            m_directory.assign(".");
-        } else {
-            m_directory.assign(pattern.substr(0, slash == 0 ? 1 : slash));
+        std::string directory(".");
+        if (slash != std::string_view::npos) {
+            directory.assign(pattern.substr(0, slash == 0 ? 1 : slash));
             namePattern = pattern.substr(slash + 1);
         }
+        // A NUL would end the path early and name another directory.
+        if (pattern.find('\0') != std::string_view::npos)
+            return fail(systemError(EINVAL));
+
+        FileDescriptor fd(::open(directory.c_str(), kDirectoryFlags));
+        if (!fd.valid())
+            return fail(systemError(errno));
+        const auto identity = identityOf(fd.get());
+        if (!identity)
+            return fail(systemError(errno));
+        m_levels.push_back(Level{std::move(fd), *identity, 0, 0});
+        m_openCount = 1;
+
         if (namePattern == "*" || namePattern == "*.*")
             m_pattern.reset();
         else
             m_pattern.emplace(namePattern, '/');
         if (m_pattern && m_pattern->matchesNothing())
-            return false;
-        m_wanted = wanted;
+            return Outcome::End;
+        return startListing(wanted);
+    }
 
-        m_fd.reset(::open(m_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags));
-        if (!m_fd.valid())
-            return false;
+    Outcome openChild(std::string_view name, FileId listed, Attributes wanted) override
+    {
+        m_listing = false;
+        if (m_levels.empty())
+            return fail(systemError(EBADF));
+        if (name.find('\0') != std::string_view::npos || name.find('/') != std::string_view::npos)
+            return fail(systemError(EINVAL));
+        const std::size_t parent = m_levels.size() - 1;
+        if (const std::error_code error = reopen(parent))
+            return fail(error);
+
+        m_name.assign(name);
+        FileDescriptor fd(openBelow(parent, m_name.c_str()));
+        if (!fd.valid())
+            return fail(openError(errno));
+        const auto identity = identityOf(fd.get());
+        if (!identity)
+            return fail(systemError(errno));
+        // At a mount point the listing gives the number of the directory
+        // mounted over, not of the root that opens: other devices are taken
+        // as they are.
+        if (listed != 0 && identity->device == m_levels[parent].identity.device && identity->inode != listed)
+            return fail(changedDuringWalk());
+
+        m_levels.push_back(Level{std::move(fd), *identity, m_names.size(), name.size()});
+        m_names.append(name);
+        ++m_openCount;
+        keepWithinBound();
+        m_pattern.reset();
+        return startListing(wanted);
+    }
+
+    void closeChild() noexcept override
+    {
+        m_listing = false;
+        if (m_levels.size() < 2)
+            return;
+        Level& child = m_levels.back();
+        Level& parent = m_levels[m_levels.size() - 2];
+        // The parent's descriptor was given up while the walk was deeper: its
+        // child's ".." leads back to it, as long as the child has not been
+        // moved elsewhere since (then the parent is reached again by name
+        // when it is needed).
+        if (!parent.fd.valid() && child.fd.valid()) {
+            FileDescriptor up(::openat(child.fd.get(), "..", kDirectoryFlags | O_NOFOLLOW));
+            if (up.valid() && identityOf(up.get()) == parent.identity) {
+                parent.fd = std::move(up);
+                ++m_openCount;
+                m_evictFrom = std::min(m_evictFrom, m_levels.size() - 2);
+            }
+        }
+        if (child.fd.valid())
+            --m_openCount;
+        m_names.resize(child.nameOffset);
+        m_levels.pop_back();
+        keepWithinBound();
+    }
+
+    Outcome next() override
+    {
+        while (m_listing) {
+            if (m_position >= m_filled) {
+                ssize_t got;
+                do {
+                    got = ::getdents64(m_levels.back().fd.get(), m_buffer.get(), kBufferSize);
+                } while (got < 0 && errno == EINTR);
+                if (got < 0) {
+                    m_listing = false;
+                    return fail(systemError(errno));
+                }
+                if (got == 0)
+                    break;
+                m_filled = static_cast<std::size_t>(got);
+                m_position = 0;
+            }
+            const auto* raw = reinterpret_cast<const dirent64*>(m_buffer.get() + m_position);
+            m_position += raw->d_reclen;
+            if (accept(*raw))
+                return Outcome::Entry;
+        }
+        m_listing = false;
+        return Outcome::End;
+    }
+
+    void close() noexcept override
+    {
+        m_listing = false;
+        m_levels.clear();
+        m_names.clear();
+        m_openCount = 0;
+        m_evictFrom = 1;
+    }
+
+    const DirectoryEntry& entry() const override { return m_entry; }
+    std::error_code error() const override { return m_error; }
+
+private:
+    // One directory on the way from the start to the current level. Its
+    // descriptor may have been given up; its identity and name (in m_names)
+    // are kept to reach it again.
+    struct Level {
+        FileDescriptor fd;
+        Identity identity;
+        std::size_t nameOffset;
+        std::size_t nameLength;
+    };
+
+    Outcome fail(std::error_code error)
+    {
+        m_error = error;
+        return Outcome::Error;
+    }
+
+    Outcome startListing(Attributes wanted)
+    {
+        m_wanted = wanted;
+        m_position = m_filled = 0;
+        m_listing = true;
         return next();
     }
 
-    bool refill()
+    // openat() below level `parent` (whose descriptor is open). When the
+    // process is out of descriptors, the ones kept for the way back up are
+    // given up and the open is tried once more.
+    int openBelow(std::size_t parent, const char* name)
     {
-        ssize_t got;
-        do {
-            got = ::getdents64(m_fd.get(), m_buffer.get(), kBufferSize);
-        } while (got < 0 && errno == EINTR);
-        // An error part-way (the directory removed under us, an I/O error)
-        // ends this directory as if it were at its end: nothing is invented.
-        if (got <= 0)
-            return false;
-        m_filled = static_cast<std::size_t>(got);
-        m_position = 0;
-        return true;
+        int fd = ::openat(m_levels[parent].fd.get(), name, kDirectoryFlags | O_NOFOLLOW);
+        if (fd < 0 && (errno == EMFILE || errno == ENFILE) && releaseKept(parent))
+            fd = ::openat(m_levels[parent].fd.get(), name, kDirectoryFlags | O_NOFOLLOW);
+        return fd;
     }
 
-    bool accept(const char* name, unsigned char type)
+    // Closes the descriptors of every level but the start, the current one
+    // and `inUse`; true when there was one to close.
+    bool releaseKept(std::size_t inUse)
     {
-        const std::string_view view(name);
+        const int saved = errno;
+        bool released = false;
+        for (std::size_t i = 1; i + 1 < m_levels.size(); ++i) {
+            if (i != inUse && m_levels[i].fd.valid()) {
+                m_levels[i].fd.reset();
+                --m_openCount;
+                released = true;
+            }
+        }
+        m_evictFrom = 1;
+        errno = saved;
+        return released;
+    }
+
+    // Makes sure level `index` has its descriptor: if it was given up, it is
+    // opened again from its nearest open ancestor, one name at a time, and
+    // each directory on the way must be the one the walk came down through.
+    std::error_code reopen(std::size_t index)
+    {
+        std::size_t from = index;
+        while (!m_levels[from].fd.valid())
+            --from;  // the start directory's descriptor is never given up
+        for (std::size_t level = from + 1; level <= index; ++level) {
+            Level& current = m_levels[level];
+            m_name.assign(m_names, current.nameOffset, current.nameLength);
+            FileDescriptor fd(openBelow(level - 1, m_name.c_str()));
+            if (!fd.valid())
+                return openError(errno);
+            const auto identity = identityOf(fd.get());
+            if (!identity)
+                return systemError(errno);
+            if (*identity != current.identity)
+                return changedDuringWalk();
+            current.fd = std::move(fd);
+            ++m_openCount;
+            m_evictFrom = std::min(m_evictFrom, level);
+            keepWithinBound();
+        }
+        return {};
+    }
+
+    // Gives up the descriptors nearest the start (never the start's own, nor
+    // the current level's) until no more than m_kept are open.
+    void keepWithinBound() noexcept
+    {
+        const std::size_t top = m_levels.size() - 1;
+        while (m_openCount > m_kept) {
+            while (m_evictFrom < top && !m_levels[m_evictFrom].fd.valid())
+                ++m_evictFrom;
+            if (m_evictFrom >= top)
+                break;
+            m_levels[m_evictFrom].fd.reset();
+            --m_openCount;
+        }
+    }
+
+    bool accept(const dirent64& raw)
+    {
+        const std::string_view name(raw.d_name);
         // The cheap test first: the name, before anything that costs a call.
-        if (m_pattern && !m_pattern->matches(view))
+        if (m_pattern && !m_pattern->matches(name))
             return false;
 
         Attributes attributes = name[0] == '.' ? attr::Hidden : 0;
-        if (type == DT_DIR) {
+        if (raw.d_type == DT_DIR) {
             attributes |= attr::Directory;
-        } else if (type == DT_LNK || type == DT_UNKNOWN) {
-            const auto slow = classifySlow(name, type == DT_LNK);
+        } else if (raw.d_type == DT_LNK || raw.d_type == DT_UNKNOWN) {
+            const auto slow = classifySlow(raw.d_name, raw.d_type == DT_LNK);
             if (!slow)
                 return false;  // gone since the listing was read: nothing to report
             attributes |= *slow;
         }
         if (!passesFilter(attributes, m_wanted))
             return false;
-        m_entry = DirectoryEntry{view, attributes};
+        m_entry = DirectoryEntry{name, attributes, raw.d_ino};
         return true;
     }
 
@@ -152,10 +345,11 @@ private:
     // dangling link is a file). Nothing when the entry no longer exists.
     std::optional<Attributes> classifySlow(const char* name, bool knownLink) const
     {
+        const int directory = m_levels.back().fd.get();
         struct stat status {};
         bool link = knownLink;
         if (!knownLink) {
-            if (::fstatat(m_fd.get(), name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
                 return std::nullopt;
             if (S_ISDIR(status.st_mode))
                 return attr::Directory;
@@ -163,7 +357,7 @@ private:
         }
         if (!link)
             return 0;
-        if (::fstatat(m_fd.get(), name, &status, 0) == 0 && S_ISDIR(status.st_mode))
+        if (::fstatat(directory, name, &status, 0) == 0 && S_ISDIR(status.st_mode))
             return attr::Directory | attr::ReparsePoint;
         return attr::ReparsePoint;
     }
@@ -171,18 +365,26 @@ private:
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_filled = 0;
     std::size_t m_position = 0;
-    FileDescriptor m_fd;
-    std::string m_directory;
+    bool m_listing = false;
+
+    std::vector<Level> m_levels;
+    std::string m_names;
+    std::string m_name;  // the name being opened, NUL-terminated
+    const std::size_t m_kept;
+    std::size_t m_openCount = 0;
+    std::size_t m_evictFrom = 1;  // no level above this one has a descriptor to give up
+
     std::optional<Wildcard> m_pattern;
     Attributes m_wanted = 0;
     DirectoryEntry m_entry;
+    std::error_code m_error;
 };
 
 }  // namespace
 
-std::unique_ptr<DirectoryEnumeration> newNativeEnumeration()
+std::unique_ptr<DirectoryEnumeration> newNativeEnumerationKeeping(std::size_t keptDirectories)
 {
-    return std::make_unique<PosixDirectoryEnumeration>();
+    return std::make_unique<PosixDirectoryEnumeration>(keptDirectories);
 }
 
 }  // namespace zorvane::platform
