@@ -133,7 +133,8 @@ void enumerateLargeDirectory(benchmark::State& state, const char* mask)
     const auto wanted = zorvane::search::kFileWanted | zorvane::search::kSubdirectoryWanted;
     std::size_t entries = 0;
     for (auto _ : state) {
-        for (bool more = enumeration->open(pattern, wanted); more; more = enumeration->next()) {
+        for (auto step = enumeration->open(pattern, wanted); step == zorvane::platform::Outcome::Entry;
+             step = enumeration->next()) {
             benchmark::DoNotOptimize(enumeration->entry().name.data());
             ++entries;
         }
