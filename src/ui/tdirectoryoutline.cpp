@@ -31,9 +31,11 @@ constexpr int kTextPadding = 2;
 }  // namespace
 
 // One entry: a directory name as the file system spells it (exact bytes),
-// its sub-entries once read, and where it stands among the visible rows.
+// the identity its parent's listing gave it, its sub-entries once read, and
+// where it stands among the visible rows.
 struct TDirectoryOutline::Node {
     std::string name;  // the drive's root path for the root entry
+    platform::FileId id = 0;
     Node* parent = nullptr;
     int level = 0;
     int indexInParent = 0;
@@ -179,6 +181,15 @@ void TDirectoryOutline::setDrive(const std::string& driveRoot)
     horizontalScrollBar()->setValue(0);
 }
 
+// The directories from below the root down to `node`, as they were listed.
+std::vector<platform::ListedDirectory> TDirectoryOutline::wayTo(const Node* node) const
+{
+    std::vector<platform::ListedDirectory> way(static_cast<std::size_t>(node->level));
+    for (; node->parent; node = node->parent)
+        way[static_cast<std::size_t>(node->level - 1)] = {node->name, node->id};
+    return way;
+}
+
 std::string TDirectoryOutline::pathOf(const Node* node) const
 {
     if (!node->parent)
@@ -195,6 +206,13 @@ std::string TDirectoryOutline::pathOf(const Node* node) const
 // not links (the search does not enter links to directories either, and a
 // link back up would make the tree endless), sorted by the bytes of their
 // lower-cased names. A directory that cannot be read gets no entries.
+//
+// Only the drive's root is opened by its path; the way down to `node` is
+// taken one listed name at a time from the directory above, never through a
+// link, and each directory must still be the one that was listed. A
+// directory on the way that has since been replaced (by a link, or by
+// another directory) or removed makes `node` unreadable: it gets no entries,
+// and nothing from wherever a link would have led is shown.
 void TDirectoryOutline::read(Node* node)
 {
     if (node->read)
@@ -204,13 +222,19 @@ void TDirectoryOutline::read(Node* node)
     struct Found {
         std::string key;
         std::string name;
+        platform::FileId id;
     };
     std::vector<Found> found;
     {
         platform::EnumerationGuard guard(*m_enumeration);
-        const std::string pattern = search::AppendPathDelimiter(pathOf(node), m_rules.separator) + "*.*";
-        for (auto step = m_enumeration->open(pattern, platform::attr::Directory); step == platform::Outcome::Entry;
-             step = m_enumeration->next()) {
+        const std::string pattern = search::AppendPathDelimiter(m_root->name, m_rules.separator) + "*.*";
+        auto step = m_enumeration->open(pattern, platform::attr::Directory);
+        for (const platform::ListedDirectory& below : wayTo(node)) {
+            if (step == platform::Outcome::Error)
+                break;
+            step = m_enumeration->openChild(below.name, below.id, platform::attr::Directory);
+        }
+        for (; step == platform::Outcome::Entry; step = m_enumeration->next()) {
             const platform::DirectoryEntry& entry = m_enumeration->entry();
             // The directories the search would enter, less those whose names
             // begin with a full stop.
@@ -219,7 +243,7 @@ void TDirectoryOutline::read(Node* node)
             std::string name(entry.name);
             std::string key = name;
             platform::lowerAsciiInPlace(key);
-            found.push_back({std::move(key), std::move(name)});
+            found.push_back({std::move(key), std::move(name), entry.id});
         }
     }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
@@ -230,6 +254,7 @@ void TDirectoryOutline::read(Node* node)
     for (auto& entry : found) {
         auto child = std::make_unique<Node>();
         child->name = std::move(entry.name);
+        child->id = entry.id;
         child->parent = node;
         child->level = node->level + 1;
         child->indexInParent = static_cast<int>(node->children.size());
@@ -290,9 +315,12 @@ void TDirectoryOutline::select(Node* node)
     if (path == m_directory)
         return;
     // The current directory changes before the process's does: when the
-    // directory cannot be entered, the tree still names it.
+    // directory cannot be entered, the tree still names it. It is entered
+    // the way it was read, so a directory on the way that has become a link
+    // or another directory since it was listed is not entered ("File not
+    // found"), and the process stays where it was.
     m_directory = std::move(path);
-    platform::setCurrentDirectory(pathOf(node));
+    platform::enterDirectoryBelow(m_root->name, wayTo(node));
 }
 
 void TDirectoryOutline::expand(Node* node)

@@ -4,6 +4,7 @@
 // tree's and the process's current directory.
 #pragma once
 
+#include "platform/current_directory.h"
 #include "platform/directory_enumeration.h"
 #include "platform/path_rules.h"
 
@@ -78,7 +79,11 @@ public:
     Picture rowPicture(int row) const;
 
     // What the keys and the mouse do, also callable directly. Each throws
-    // platform::InOutError when the resulting directory cannot be entered.
+    // platform::InOutError when the resulting directory cannot be entered,
+    // "File not found" too when a directory on its way has become a link or
+    // another directory since it was listed (see
+    // platform::enterDirectoryBelow); the process's current directory then
+    // stays where it was.
     void selectRow(int row);
     void expandRow(int row);
     void collapseRow(int row);
@@ -106,6 +111,7 @@ private:
     bool isDriveRoot(const std::string& root) const;
     std::string fold(std::string text) const;
     std::string pathOf(const Node* node) const;
+    std::vector<zorvane::platform::ListedDirectory> wayTo(const Node* node) const;
     void read(Node* node);
     void select(Node* node);
     void expand(Node* node);

@@ -4,9 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <climits>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace zorvane::platform {
 namespace {
@@ -79,6 +87,185 @@ TEST_F(CurrentDirectoryTest, AFileIsNoDirectory)
 TEST_F(CurrentDirectoryTest, InOutErrorIsARuntimeError)
 {
     EXPECT_THROW(setCurrentDirectory(tree.path("gone")), std::runtime_error);
+}
+
+// What one attempt to enter a directory gave: the error's code and message
+// (0 and empty when it was entered) and the process's current directory
+// afterwards.
+struct Attempt {
+    int code = 0;
+    std::string message;
+    std::string directory;
+};
+
+Attempt tryEnter(const std::string& root, const std::vector<ListedDirectory>& way)
+{
+    Attempt attempt;
+    try {
+        enterDirectoryBelow(root, way);
+    } catch (const InOutError& error) {
+        attempt.code = error.errorCode();
+        attempt.message = error.what();
+    }
+    attempt.directory = currentDirectory();
+    return attempt;
+}
+
+std::vector<ListedDirectory> namesOnly(const std::vector<std::string>& names)
+{
+    std::vector<ListedDirectory> way;
+    for (const auto& name : names)
+        way.push_back({name, 0});
+    return way;
+}
+
+// The same attempt with a user's rights, so that permissions count: run by
+// root, it is made in a child process that has given root's rights up.
+// Nothing when that process cannot reach `reachable` at all (the temporary
+// directory is closed to other users); code -1 when the child failed.
+std::optional<Attempt> tryEnterAsUser(const std::string& reachable, const std::string& root,
+                                      const std::vector<ListedDirectory>& way)
+{
+    if (::geteuid() != 0)
+        return tryEnter(root, way);
+    const Attempt broken{-1, "the child process failed", {}};
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return broken;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        constexpr uid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(2);
+        if (::access(reachable.c_str(), X_OK) != 0)
+            ::_exit(3);
+        const Attempt attempt = tryEnter(root, way);
+        const std::string report = std::to_string(attempt.code) + '\n' + attempt.message + '\n' + attempt.directory;
+        const bool written = ::write(pipeEnds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+        ::_exit(written ? 0 : 4);
+    }
+    ::close(pipeEnds[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return broken;
+    if (WEXITSTATUS(status) == 3)
+        return std::nullopt;
+    if (WEXITSTATUS(status) != 0)
+        return broken;
+    const auto first = report.find('\n');
+    const auto second = report.find('\n', first + 1);
+    return Attempt{std::stoi(report.substr(0, first)), report.substr(first + 1, second - first - 1),
+                   report.substr(second + 1)};
+}
+
+struct EnterCase {
+    const char* what;
+    std::string root;  // relative to the tree; empty for the tree itself
+    std::vector<std::string> way;
+    bool asUser;          // made with a user's rights
+    const char* entered;  // relative to the tree; nullptr when the call throws
+    int code;
+    const char* message;
+};
+
+// The start directory, the directories on the way and the one entered; a
+// failure leaves the process in "start".
+TEST_F(CurrentDirectoryTest, EntersADirectoryBelowARootOnlyThroughDirectoriesThatAreStillThere)
+{
+    for (const char* dir : {"start", "top/mid/leaf", "outside/mid/leaf", "top/closed/inner", "top/nosearch",
+                            "top/searchonly/in"})
+        tree.dir(dir);
+    tree.file("top/plain");
+    tree.symlink("top/link", "../outside/mid");
+    tree.symlink("top/mid/leaflink", "leaf");
+    tree.symlink("top/dangling", "nothing");
+    tree.symlink("rootlink", "top");
+    ::chmod(tree.root().c_str(), 0755);
+    ::chmod(tree.path("top/closed").c_str(), 0);
+    ::chmod(tree.path("top/nosearch").c_str(), 0644);
+    ::chmod(tree.path("top/searchonly").c_str(), 0111);
+
+    const std::string tooLong(NAME_MAX + 1, 'n');
+    bool userRowsSkipped = false;
+    const std::vector<EnterCase> cases = {
+        {"the root alone", "", {}, false, "", 0, ""},
+        {"a directory below the root", "", {"top", "mid", "leaf"}, false, "top/mid/leaf", 0, ""},
+        {"a root given by a link is followed", "rootlink", {"mid"}, false, "top/mid", 0, ""},
+        {"a missing directory", "", {"top", "gone"}, false, nullptr, ENOENT, "File not found"},
+        {"a missing directory on the way", "", {"top", "gone", "leaf"}, false, nullptr, ENOENT, "File not found"},
+        {"a file at the end", "", {"top", "plain"}, false, nullptr, ENOENT, "File not found"},
+        {"a file on the way", "", {"top", "plain", "leaf"}, false, nullptr, ENOENT, "File not found"},
+        {"a link at the end", "", {"top", "mid", "leaflink"}, false, nullptr, ENOENT, "File not found"},
+        {"a link on the way", "", {"top", "link", "leaf"}, false, nullptr, ENOENT, "File not found"},
+        {"a dangling link", "", {"top", "dangling"}, false, nullptr, ENOENT, "File not found"},
+        {"a missing root", "gone", {}, false, nullptr, ENOENT, "File not found"},
+        {"a root that is a file fails as chdir does", "top/plain", {"mid"}, false, nullptr, ENOTDIR, "I/O error 20"},
+        {"an empty name", "", {"top", ""}, false, nullptr, EINVAL, "Invalid filename"},
+        {"a name going up", "", {"top", ".."}, false, nullptr, EINVAL, "Invalid filename"},
+        {"a name holding a separator", "", {"top/mid"}, false, nullptr, EINVAL, "Invalid filename"},
+        {"a name too long", "", {"top", tooLong}, false, nullptr, ENAMETOOLONG, "Invalid filename"},
+        {"a directory without search permission", "", {"top", "nosearch"}, true, nullptr, EACCES,
+         "File access denied"},
+        {"one without any permission on the way", "", {"top", "closed", "inner"}, true, nullptr, EACCES,
+         "File access denied"},
+        {"a directory that can be searched but not read", "", {"top", "searchonly"}, true, "top/searchonly", 0, ""},
+        {"and passed through", "", {"top", "searchonly", "in"}, true, "top/searchonly/in", 0, ""},
+    };
+    for (const EnterCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        setCurrentDirectory(tree.path("start"));
+        const std::string root = c.root.empty() ? tree.root() : tree.path(c.root);
+        const auto way = namesOnly(c.way);
+        const std::optional<Attempt> attempt = c.asUser ? tryEnterAsUser(tree.root(), root, way) : tryEnter(root, way);
+        if (!attempt) {
+            userRowsSkipped = true;
+            continue;
+        }
+        EXPECT_EQ(attempt->code, c.code);
+        EXPECT_EQ(attempt->message, c.message);
+        const std::string expected = !c.entered ? tree.path("start") : *c.entered ? tree.path(c.entered) : tree.root();
+        EXPECT_EQ(attempt->directory, expected);
+    }
+
+    setCurrentDirectory(tree.path("start"));
+    const Attempt noRoot = tryEnter("", {});
+    EXPECT_EQ(noRoot.message, "File not found");
+    EXPECT_EQ(noRoot.directory, tree.path("start"));
+    if (userRowsSkipped)
+        GTEST_SKIP() << "the rows with a user's rights need " << tree.root() << " open to other users";
+}
+
+// A directory moved into the place of one that was listed has the same name
+// but not the identity the listing gave.
+TEST_F(CurrentDirectoryTest, ADirectoryMovedIntoTheListedOnesPlaceIsNotEntered)
+{
+    tree.dir("top/mid/leaf");
+    tree.dir("other/leaf");
+    struct stat listed {};
+    ASSERT_EQ(::stat(tree.path("top/mid").c_str(), &listed), 0);
+    ASSERT_EQ(::rename(tree.path("top/mid").c_str(), tree.path("top/was").c_str()), 0);
+    ASSERT_EQ(::rename(tree.path("other").c_str(), tree.path("top/mid").c_str()), 0);
+    setCurrentDirectory(tree.root());
+
+    for (const std::vector<ListedDirectory>& way : {std::vector<ListedDirectory>{{"top", 0}, {"mid", listed.st_ino}},
+                                                     {{"top", 0}, {"mid", listed.st_ino}, {"leaf", 0}}}) {
+        SCOPED_TRACE(way.size());
+        const Attempt attempt = tryEnter(tree.root(), way);
+        EXPECT_EQ(attempt.code, ENOENT);
+        EXPECT_EQ(attempt.message, "File not found");
+        EXPECT_EQ(attempt.directory, tree.root());
+    }
+    // The listed one where it is now, and any directory when the listing
+    // gave no identity.
+    EXPECT_EQ(tryEnter(tree.root(), {{"top", 0}, {"was", listed.st_ino}, {"leaf", 0}}).directory,
+              tree.path("top/was/leaf"));
+    EXPECT_EQ(tryEnter(tree.root(), {{"top", 0}, {"mid", 0}}).directory, tree.path("top/mid"));
 }
 
 }  // namespace

@@ -381,6 +381,58 @@ private slots:
         ::chmod(m_tree->path("A").c_str(), 0755);
     }
 
+    // A directory of the tree is swapped after its parent was read: for a
+    // link to a directory elsewhere, or for another directory moved into its
+    // place, each holding the same sub-directory names and more. The tree
+    // reads and enters directories only the way it listed them, so the
+    // swapped one (or one below it) reads as empty, without a message, and
+    // selecting it throws "File not found" with the process left where it
+    // was.
+    void aDirectorySwappedAfterItWasListedIsNeitherReadNorEntered_data()
+    {
+        QTest::addColumn<QString>("swap");
+        QTest::addColumn<QString>("entry");
+        for (const char* swap : {"link", "directory"}) {
+            for (const char* entry : {"A", "A/a2"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 for A, then %2").arg(swap, entry))) << swap << entry;
+        }
+    }
+
+    void aDirectorySwappedAfterItWasListedIsNeitherReadNorEntered()
+    {
+        QFETCH(QString, swap);
+        QFETCH(QString, entry);
+        TestTree outside;
+        for (const char* dir : {"A/a1", "A/a2/deep", "A/a2/outside-only", "A/outside-only"})
+            outside.dir(dir);
+
+        m_outline->expandRow(0);
+        if (entry != QStringLiteral("A"))
+            m_outline->expandRow(rowNamed("A"));
+        const QStringList before = rows();
+
+        QVERIFY(::rename(m_tree->path("A").c_str(), m_tree->path("moved-away").c_str()) == 0);
+        if (swap == QStringLiteral("link"))
+            m_tree->symlink("A", outside.path("A"));
+        else
+            QVERIFY(::rename(outside.path("A").c_str(), m_tree->path("A").c_str()) == 0);
+
+        const int row = rowNamed(entry);
+        m_outline->expandRow(row);
+        QCOMPARE(rows(), before);
+        QCOMPARE(m_outline->rowPicture(row), TDirectoryOutline::Picture::Leaf);
+
+        try {
+            m_outline->selectRow(row);
+            QFAIL("no error");
+        } catch (const InOutError& error) {
+            QCOMPARE(error.what(), "File not found");
+        }
+        QCOMPARE(selected(), entry);
+        QCOMPARE(m_outline->Directory(), m_tree->path(entry.toStdString()));
+        QCOMPARE(currentDirectory(), m_tree->root());
+    }
+
     // Speed is measured in bench/ui; this checks that a large level is
     // listed whole, in order, and can be scrolled to its end.
     void listsALargeDirectoryWhole()

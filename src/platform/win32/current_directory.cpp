@@ -1,5 +1,9 @@
 // Current directory and error messages on Windows: SetCurrentDirectoryA,
-// GetCurrentDirectoryA and the system's error codes.
+// GetCurrentDirectoryA and the system's error codes. A directory below a
+// root is entered by its full path once every directory on the way has been
+// checked to be a directory and no reparse point (link, junction, mount
+// point), each one held open meanwhile so that it cannot be renamed or
+// removed before the path is entered.
 #include "platform/current_directory.h"
 #include "platform/in_out_error.h"
 #include "platform/win32/no_medium_prompts.h"
@@ -7,6 +11,8 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zorvane::platform {
 
@@ -39,6 +45,87 @@ void setCurrentDirectory(const std::string& path)
     }
     if (!done)
         throw InOutError(static_cast<int>(error));
+}
+
+namespace {
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : m_handle(handle) {}
+    ~Handle()
+    {
+        if (valid())
+            CloseHandle(m_handle);
+    }
+    Handle(Handle&& other) noexcept : m_handle(std::exchange(other.m_handle, INVALID_HANDLE_VALUE)) {}
+    Handle& operator=(Handle&& other) noexcept
+    {
+        std::swap(m_handle, other.m_handle);
+        return *this;
+    }
+
+    HANDLE get() const { return m_handle; }
+    bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE m_handle;
+};
+
+bool isSingleName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+// Opens the directory entry at `path` itself, not what a reparse point there
+// leads to. Traverse access (what entering needs) without delete sharing
+// keeps the directory from being renamed or removed while the handle is
+// open; where that is refused (no traverse right of its own, or someone
+// deleting it), an open for its attributes alone still lets it be checked.
+Handle openEntry(const std::string& path)
+{
+    constexpr DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+    HANDLE handle = CreateFileA(path.c_str(), FILE_TRAVERSE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE &&
+        (GetLastError() == ERROR_ACCESS_DENIED || GetLastError() == ERROR_SHARING_VIOLATION)) {
+        handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, flags,
+                             nullptr);
+    }
+    return Handle(handle);
+}
+
+}  // namespace
+
+void enterDirectoryBelow(const std::string& root, std::span<const ListedDirectory> way)
+{
+    const NoMediumPrompts quiet;
+    std::string path = root;
+    std::vector<Handle> held;
+    held.reserve(way.size());
+    for (const ListedDirectory& step : way) {
+        if (!isSingleName(step.name))
+            throw InOutError(ERROR_INVALID_NAME);
+        if (!path.empty() && path.back() != '\\' && path.back() != '/')
+            path.push_back('\\');
+        path.append(step.name);
+        Handle entry = openEntry(path);
+        if (!entry.valid())
+            throw InOutError(static_cast<int>(GetLastError()));
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!GetFileInformationByHandle(entry.get(), &information))
+            throw InOutError(static_cast<int>(GetLastError()));
+        // A link, junction or file where a directory was listed: the
+        // directory is gone from its place. The listing gives no identity
+        // to compare on this system.
+        const DWORD attributes = information.dwFileAttributes;
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            throw InOutError(ERROR_FILE_NOT_FOUND);
+        held.push_back(std::move(entry));
+    }
+    if (!SetCurrentDirectoryA(path.c_str()))
+        throw InOutError(static_cast<int>(GetLastError()));
 }
 
 std::string currentDirectory()
