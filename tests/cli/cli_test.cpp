@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -118,15 +120,105 @@ TEST_F(CliTest, AFailedWriteIsNeverSuccess)
 {
     ProcessOptions full;
     full.stdoutPath = "/dev/full";
-    const auto diskFull = runProcess({kTool, tree.root(), "*"}, full);
-    EXPECT_EQ(diskFull.exitCode, 1);
-    EXPECT_NE(diskFull.err.find("write error"), std::string::npos) << diskFull.err;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{kTool, tree.root(), "*"}, {kTool, "--help"}, {kTool, "--version"}}) {
+        const auto diskFull = runProcess(arguments, full);
+        EXPECT_EQ(diskFull.exitCode, 1) << arguments.back();
+        EXPECT_NE(diskFull.err.find("zorvane-find: write error: No space left on device"), std::string::npos)
+            << diskFull.err;
+    }
+}
 
+// A closed pipe ends the tool as it ends the other tools of a pipeline:
+// quietly, by SIGPIPE, even when the parent ignores that signal.
+TEST_F(CliTest, AClosedPipeEndsTheToolQuietlyButNotAsASuccess)
+{
     ProcessOptions closed;
     closed.closeStdout = true;
-    const auto brokenPipe = runProcess({kTool, tree.root(), "*"}, closed);
-    EXPECT_EQ(brokenPipe.exitCode, 1);
-    EXPECT_NE(brokenPipe.err.find("write error"), std::string::npos) << brokenPipe.err;
+    const auto brokenPipe = runProcess({"/bin/sh", "-c", "trap '' PIPE; exec \"$0\" \"$@\"", kTool, tree.root(), "*"},
+                                       closed);
+    EXPECT_EQ(brokenPipe.signal, SIGPIPE) << brokenPipe.exitCode;
+    EXPECT_EQ(brokenPipe.err, "");
+}
+
+// Failures the kernel can give, made to happen where wanted by a preloaded
+// library (see support/fault_injection.cpp).
+TEST_F(CliTest, ReportsEveryDirectoryItCannotReadAndSearchesTheRest)
+{
+    tree.file("bad\x1b[31m\n/hidden-by-failure.pas");
+    const std::string r = tree.root();
+    const std::string rootName = r.substr(r.rfind('/') + 1);
+    const std::vector<std::string> everything{r + "/-odd/dash.pas", r + "/.hidden.pas", r + "/B.PAS", r + "/a.pas",
+                                              r + "/bad\x1b[31m\n/hidden-by-failure.pas", r + "/src/deep/more.pas",
+                                              r + "/src/unit.pas"};
+    auto without = [&](std::vector<std::string> removed) {
+        std::vector<std::string> kept;
+        for (const auto& line : everything) {
+            if (std::find(removed.begin(), removed.end(), line) == removed.end())
+                kept.push_back(line);
+        }
+        return kept;
+    };
+    struct Row {
+        std::string faults;
+        std::vector<std::string> listed;
+        std::string err;
+        int exitCode;
+    };
+    const std::vector<Row> rows = {
+        {"open:src:EACCES", without({r + "/src/unit.pas", r + "/src/deep/more.pas"}),
+         "cannot read '" + r + "/src': Permission denied\n", 1},
+        {"open:deep:EIO", without({r + "/src/deep/more.pas"}), "cannot read '" + r + "/src/deep': Input/output error\n", 1},
+        {"open:deep:ENOMEM", without({r + "/src/deep/more.pas"}),
+         "cannot read '" + r + "/src/deep': Cannot allocate memory\n", 1},
+        {"open:deep:EMFILE", without({r + "/src/deep/more.pas"}),
+         "cannot read '" + r + "/src/deep': Too many open files\n", 1},
+        // The first batch of the listing arrives, then the error: what it
+        // held is listed and walked.
+        {"getdents:src:EIO:1", everything, "cannot read '" + r + "/src': Input/output error\n", 1},
+        {"open:bad\x1b[31m\n:EACCES", without({r + "/bad\x1b[31m\n/hidden-by-failure.pas"}),
+         "cannot read '" + r + "/bad\\x1b[31m\\n': Permission denied\n", 1},
+        {"open:src:EIO,open:deep:EACCES", without({r + "/src/unit.pas", r + "/src/deep/more.pas"}),
+         "cannot read '" + r + "/src': Input/output error\n", 1},
+        // The start directory failing at the search's own open, however it
+        // fails, is a search that could not be made.
+        {"open:" + rootName + ":EACCES", {}, "cannot search '" + r + "': Permission denied\n", 1},
+        {"getdents:" + rootName + ":EIO", {}, "cannot search '" + r + "': Input/output error\n", 1},
+        // Opened once, by the search itself: a second open of the start
+        // directory, were there one, would fail.
+        {"open:" + rootName + ":EACCES:1", everything, "", 0},
+        {"open:nothing-of-the-kind:EIO", everything, "", 0},
+    };
+    for (const Row& row : rows) {
+        ProcessOptions options;
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        options.environment = {"LD_PRELOAD=" ZORVANE_FAULT_LIBRARY, "ZORVANE_FAULTS=" + row.faults,
+                               "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":verify_asan_link_order=0"};
+        const auto result = runProcess({kTool, "-0", r, "*.pas"}, options);
+        EXPECT_EQ(result.exitCode, row.exitCode) << row.faults;
+        EXPECT_EQ(splitSorted(result.out, '\0'), row.listed) << row.faults;
+        EXPECT_EQ(result.err, row.err.empty() ? "" : "zorvane-find: " + row.err) << row.faults;
+    }
+}
+
+// With few descriptors left, the walk gives up those it keeps for the way
+// back up and goes on: every level of a deep tree is still listed.
+TEST(CliLimits, ADescriptorLimitBelowWhatTheWalkKeepsLosesNothing)
+{
+    TestTree deep;
+    std::string relative = "top";
+    for (int level = 0; level < 40; ++level) {
+        relative += "/level" + std::to_string(level);
+        deep.file(relative + "/here.pas");
+        deep.file(relative + "-sibling/there.pas");
+    }
+    const auto unlimited = runProcess({kTool, deep.root()});
+    ASSERT_EQ(unlimited.exitCode, 0);
+    const auto limited = runProcess({"/bin/sh", "-c", "ulimit -n 12 && exec \"$0\" \"$@\"", kTool, deep.root()});
+    EXPECT_EQ(limited.exitCode, 0) << limited.err;
+    EXPECT_EQ(limited.err, "");
+    EXPECT_EQ(limited.out, unlimited.out);
+    EXPECT_EQ(splitSorted(limited.out, '\n').size(), 80u);
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
         ::dup2(devNull, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        for (const auto& variable : options.environment)
+            ::putenv(const_cast<char*>(variable.c_str()));
         std::vector<char*> args;
         for (const auto& argument : argv)
             args.push_back(const_cast<char*>(argument.c_str()));

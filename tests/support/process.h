@@ -17,6 +17,7 @@ struct ProcessOptions {
     std::string stdoutPath;     // write stdout here instead of capturing it
     bool closeStdout = false;   // start with stdout being a pipe nobody reads
     std::string workingDirectory;
+    std::vector<std::string> environment;  // NAME=VALUE entries added for the program
 };
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});

@@ -1,0 +1,201 @@
+// Preloaded into zorvane-find by the command-line tests: makes chosen system
+// calls fail for chosen directories, so that every kind of failure reaches
+// the real program the way the kernel would give it.
+//
+// ZORVANE_FAULTS holds rules separated by ',': CALL:NAME:ERROR[:PASSES]
+//   CALL    open (open, openat and their 64 forms) or getdents (getdents64)
+//   NAME    the last component of the directory's path
+//   ERROR   EACCES, EMFILE, ENFILE, EIO, ENOMEM or ENOENT
+//   PASSES  calls that succeed before the failures start (default 0); for
+//           getdents, 1 gives part of the listing, then the error
+// A rule for open with PASSES -1 fails only the first call, then lets
+// every later one through.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+extern "C" {
+
+enum { kMaxRules = 8, kMaxDescriptors = 4096 };
+
+struct rule {
+    int getdents;
+    char name[256];
+    int error;
+    int passes;
+    int calls;
+};
+
+static struct rule rules[kMaxRules];
+static int ruleCount = -1;
+// For each descriptor opened on a directory a getdents rule names: rule + 1.
+static int watched[kMaxDescriptors];
+static int getdentsCalls[kMaxDescriptors];
+
+static int errorNamed(const char* name)
+{
+    static const struct { const char* name; int value; } known[] = {
+        {"EACCES", EACCES}, {"EMFILE", EMFILE}, {"ENFILE", ENFILE},
+        {"EIO", EIO}, {"ENOMEM", ENOMEM}, {"ENOENT", ENOENT},
+    };
+    for (size_t i = 0; i < sizeof known / sizeof known[0]; ++i)
+        if (strcmp(known[i].name, name) == 0)
+            return known[i].value;
+    return EINVAL;
+}
+
+static void readRules(void)
+{
+    if (ruleCount >= 0)
+        return;
+    ruleCount = 0;
+    const char* spec = getenv("ZORVANE_FAULTS");
+    if (!spec)
+        return;
+    char copy[2048];
+    strncpy(copy, spec, sizeof copy - 1);
+    copy[sizeof copy - 1] = '\0';
+    char* saveRule = NULL;
+    for (char* text = strtok_r(copy, ",", &saveRule); text && ruleCount < kMaxRules;
+         text = strtok_r(NULL, ",", &saveRule)) {
+        char* saveField = NULL;
+        const char* call = strtok_r(text, ":", &saveField);
+        const char* name = strtok_r(NULL, ":", &saveField);
+        const char* error = strtok_r(NULL, ":", &saveField);
+        const char* passes = strtok_r(NULL, ":", &saveField);
+        if (!call || !name || !error)
+            continue;
+        struct rule* rule = &rules[ruleCount++];
+        rule->getdents = strcmp(call, "getdents") == 0;
+        strncpy(rule->name, name, sizeof rule->name - 1);
+        rule->error = errorNamed(error);
+        rule->passes = passes ? atoi(passes) : 0;
+    }
+}
+
+static const char* lastComponent(const char* path)
+{
+    size_t length = strlen(path);
+    while (length > 1 && path[length - 1] == '/')
+        --length;
+    const char* end = path + length;
+    const char* start = end;
+    while (start > path && start[-1] != '/')
+        --start;
+    static __thread char name[256];
+    size_t size = (size_t)(end - start) < sizeof name - 1 ? (size_t)(end - start) : sizeof name - 1;
+    memcpy(name, start, size);
+    name[size] = '\0';
+    return name;
+}
+
+// The rule that fails this open, or -1; notes getdents rules to watch.
+static int failingOpen(const char* path, int* watch)
+{
+    readRules();
+    *watch = -1;
+    const char* name = lastComponent(path);
+    for (int i = 0; i < ruleCount; ++i) {
+        if (strcmp(rules[i].name, name) != 0)
+            continue;
+        if (rules[i].getdents) {
+            *watch = i;
+            continue;
+        }
+        const int call = rules[i].calls++;
+        if (rules[i].passes < 0 ? call == 0 : call >= rules[i].passes)
+            return i;
+    }
+    return -1;
+}
+
+static int opened(int fd, int watch)
+{
+    if (fd >= 0 && fd < kMaxDescriptors) {
+        watched[fd] = watch + 1;
+        getdentsCalls[fd] = 0;
+    }
+    return fd;
+}
+
+#define OPEN_AT(function, real_name)                                                   \
+    int function(int directory, const char* path, int flags, ...)                      \
+    {                                                                                  \
+        mode_t mode = 0;                                                               \
+        if (flags & (O_CREAT | O_TMPFILE)) {                                           \
+            va_list arguments;                                                         \
+            va_start(arguments, flags);                                                \
+            mode = va_arg(arguments, mode_t);                                          \
+            va_end(arguments);                                                         \
+        }                                                                              \
+        static int (*real)(int, const char*, int, ...);                                \
+        if (!real)                                                                     \
+            real = (int (*)(int, const char*, int, ...))dlsym(RTLD_NEXT, real_name);    \
+        int watch;                                                                     \
+        const int rule = failingOpen(path, &watch);                                    \
+        if (rule >= 0) {                                                               \
+            errno = rules[rule].error;                                                 \
+            return -1;                                                                 \
+        }                                                                              \
+        return opened(real(directory, path, flags, mode), watch);                      \
+    }
+
+#define OPEN(function, real_name)                                                      \
+    int function(const char* path, int flags, ...)                                     \
+    {                                                                                  \
+        mode_t mode = 0;                                                               \
+        if (flags & (O_CREAT | O_TMPFILE)) {                                           \
+            va_list arguments;                                                         \
+            va_start(arguments, flags);                                                \
+            mode = va_arg(arguments, mode_t);                                          \
+            va_end(arguments);                                                         \
+        }                                                                              \
+        static int (*real)(const char*, int, ...);                                     \
+        if (!real)                                                                     \
+            real = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, real_name);         \
+        int watch;                                                                     \
+        const int rule = failingOpen(path, &watch);                                    \
+        if (rule >= 0) {                                                               \
+            errno = rules[rule].error;                                                 \
+            return -1;                                                                 \
+        }                                                                              \
+        return opened(real(path, flags, mode), watch);                                 \
+    }
+
+OPEN_AT(openat, "openat")
+OPEN_AT(openat64, "openat64")
+OPEN(open, "open")
+OPEN(open64, "open64")
+
+ssize_t getdents64(int fd, void* buffer, size_t size)
+{
+    static ssize_t (*real)(int, void*, size_t);
+    if (!real)
+        real = (ssize_t (*)(int, void*, size_t))dlsym(RTLD_NEXT, "getdents64");
+    if (fd >= 0 && fd < kMaxDescriptors && watched[fd] > 0) {
+        const struct rule* rule = &rules[watched[fd] - 1];
+        if (getdentsCalls[fd]++ >= rule->passes) {
+            errno = rule->error;
+            return -1;
+        }
+    }
+    return real(fd, buffer, size);
+}
+
+int close(int fd)
+{
+    static int (*real)(int);
+    if (!real)
+        real = (int (*)(int))dlsym(RTLD_NEXT, "close");
+    if (fd >= 0 && fd < kMaxDescriptors)
+        watched[fd] = 0;
+    return real(fd);
+}
+
+}  // extern "C"
