@@ -11,16 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <winioctl.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace zorvane::search {
 namespace {
 
+using testing::makeJunction;
+using testing::runningUnderWine;
 using testing::Win32TestTree;
 using Lines = std::vector<std::string>;
 
@@ -118,12 +118,6 @@ TEST_F(Win32SearchTest, WalksEveryDirectoryWhateverTheMask)
               sorted({r + "\\hiddendir\\lost.pas", r + "\\hiddendir\\plain\\lost.pas"}));
 }
 
-bool runningUnderWine()
-{
-    const HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
-    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
-}
-
 // The root of a drive, whose path ends in a backslash: a file there is
 // listed as c:\name. The search walks the whole drive, which under Wine is
 // the small prefix of the build tree; on Windows it would be the user's disk.
@@ -148,43 +142,12 @@ TEST(Win32SearchRoot, AFileInTheDrivesRootGetsOneBackslash)
 
 // A junction to a directory of the tree: reported with the reparse bit and
 // never entered. Wine 8 cannot make junctions; the test says so and skips.
-bool makeJunction(const std::string& link, const std::string& target)
-{
-    if (!::CreateDirectoryA(link.c_str(), nullptr))
-        return false;
-    const HANDLE handle = ::CreateFileA(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    std::wstring substitute = L"\\??\\";
-    for (const char c : target)
-        substitute.push_back(static_cast<unsigned char>(c));
-    const auto bytes = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
-    // The mount-point layout of REPARSE_DATA_BUFFER: tag, sizes, offsets,
-    // then the substitute name and an empty print name, each NUL-ended.
-    std::vector<char> buffer(8 + 8 + bytes + 2 * sizeof(wchar_t));
-    auto put16 = [&](std::size_t at, WORD value) { std::memcpy(&buffer[at], &value, 2); };
-    const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
-    std::memcpy(&buffer[0], &tag, 4);
-    put16(4, static_cast<WORD>(buffer.size() - 8));
-    put16(8, 0);
-    put16(10, bytes);
-    put16(12, static_cast<WORD>(bytes + sizeof(wchar_t)));
-    put16(14, 0);
-    std::memcpy(&buffer[16], substitute.data(), bytes);
-    DWORD returned = 0;
-    const BOOL ok = ::DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                      nullptr, 0, &returned, nullptr);
-    ::CloseHandle(handle);
-    return ok;
-}
-
 TEST_F(Win32SearchTest, AJunctionIsNotEntered)
 {
     if (!makeJunction(tree.path("Loop"), tree.root()))
         GTEST_SKIP() << "this system cannot make a junction (error " << ::GetLastError() << ")";
     auto enumeration = platform::newNativeEnumeration();
-    ASSERT_TRUE(enumeration->open(tree.path("Loop"), 0x10));
+    ASSERT_EQ(enumeration->open(tree.path("Loop"), 0x10), platform::Outcome::Entry);
     EXPECT_EQ(enumeration->entry().attributes & (platform::attr::Directory | platform::attr::ReparsePoint),
               platform::attr::Directory | platform::attr::ReparsePoint);
     enumeration->close();
