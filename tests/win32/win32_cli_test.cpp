@@ -138,6 +138,13 @@ TEST_F(Win32CliTest, ADirectoryThatCannotBeReadIsReportedAndTheRestListed)
     EXPECT_EQ(sorted, (Lines{r + "\\hidden.pas", r + "\\system.pas", r + "\\top.pas", r + "\\work\\unit two.pas"}));
 }
 
+TEST_F(Win32CliTest, AReaderThatHasGoneEndsTheToolQuietly)
+{
+    const auto result = runWin32Process(tool(), {tree.root(), "*"}, {}, StandardOutput::ClosedPipe);
+    EXPECT_EQ(result.exitCode, 1u);
+    EXPECT_EQ(result.err, "");
+}
+
 TEST_F(Win32CliTest, FailuresEndWithTheirExitStatus)
 {
     const auto missing = runWin32Process(tool(), {tree.path("Missing")});
