@@ -1,4 +1,5 @@
 #include "cli/output_writer.h"
+#include "cli/standard_output.h"
 #include "cli/terminal_text.h"
 
 #include <cerrno>
@@ -24,15 +25,17 @@ void OutputWriter::flush()
     if (!m_buffer.empty()) {
         errno = 0;
         const std::size_t written = std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_stream);
-        const int error = errno;
+        const int error = writeFailure(errno);
         const bool complete = written == m_buffer.size();
         m_buffer.clear();
         if (!complete || std::ferror(m_stream))
             throw std::system_error(error ? error : EIO, std::generic_category(), "write error");
     }
     errno = 0;
-    if (std::fflush(m_stream) != 0)
-        throw std::system_error(errno ? errno : EIO, std::generic_category(), "write error");
+    if (std::fflush(m_stream) != 0) {
+        const int error = writeFailure(errno);
+        throw std::system_error(error ? error : EIO, std::generic_category(), "write error");
+    }
 }
 
 void LineSink::skipped(const search::SkippedDirectory& directory)

@@ -16,6 +16,11 @@ void prepareStandardOutput(std::FILE* stream, bool rawBytes);
 // SIGPIPE where there is one.
 void restoreBrokenPipeSignal();
 
+// The errno that stands for a write to standard output that failed with
+// `error`: EPIPE when the pipe's reader has gone, however the C runtime
+// said so (on Windows it says EINVAL).
+int writeFailure(int error);
+
 // The quiet end after a write failed because the pipe's reader has gone:
 // the status a broken pipe gives, never 0.
 int brokenPipeExitStatus();

@@ -18,6 +18,12 @@ void restoreBrokenPipeSignal()
     sigprocmask(SIG_UNBLOCK, &pipeSignal, nullptr);
 }
 
+// EPIPE comes through as it is (when SIGPIPE has not ended the program).
+int writeFailure(int error)
+{
+    return error;
+}
+
 int brokenPipeExitStatus()
 {
     std::signal(SIGPIPE, SIG_DFL);

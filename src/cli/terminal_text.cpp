@@ -35,6 +35,15 @@ std::size_t utf8SequenceAt(std::string_view text, std::size_t at)
     return length;
 }
 
+// On Windows the backslash is the path separator and no name can hold one,
+// so it is written as it is: a path in a message reads as the user typed it
+// instead of with every separator doubled.
+#ifdef _WIN32
+constexpr const char* kBackslash = "\\";
+#else
+constexpr const char* kBackslash = "\\\\";
+#endif
+
 void appendHex(std::string& out, unsigned char byte)
 {
     static constexpr char digits[] = "0123456789abcdef";
@@ -67,7 +76,7 @@ std::string escapeForTerminal(std::string_view text)
             continue;
         }
         switch (byte) {
-        case '\\': out += "\\\\"; break;
+        case '\\': out += kBackslash; break;
         case '\n': out += "\\n"; break;
         case '\t': out += "\\t"; break;
         case '\r': out += "\\r"; break;

@@ -9,7 +9,8 @@ namespace zorvane::cli {
 // `text` with every byte that a terminal could take as a command written as
 // an escape: control characters (C0, DEL, and C1 in UTF-8) and bytes that
 // are not part of well-formed UTF-8 as \xHH, the usual ones as \n, \t, \r,
-// and the backslash as \\. Well-formed UTF-8 text stays as it is.
+// and the backslash as \\ (except on Windows, where it is the separator and
+// never part of a name). Well-formed UTF-8 text stays as it is.
 std::string escapeForTerminal(std::string_view text);
 
 }  // namespace zorvane::cli

@@ -71,7 +71,7 @@ private:
 }  // namespace
 
 Win32ProcessResult runWin32Process(const std::string& program, const std::vector<std::string>& arguments,
-                                   const std::string& workingDirectory)
+                                   const std::string& workingDirectory, StandardOutput output)
 {
     std::string commandLine = quote(program);
     for (const auto& argument : arguments)
@@ -80,13 +80,20 @@ Win32ProcessResult runWin32Process(const std::string& program, const std::vector
     CaptureFile out;
     CaptureFile err;
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE pipeWriter = INVALID_HANDLE_VALUE;
+    if (output == StandardOutput::ClosedPipe) {
+        HANDLE pipeReader = INVALID_HANDLE_VALUE;
+        if (!::CreatePipe(&pipeReader, &pipeWriter, &inherit, 0))
+            throw std::runtime_error("CreatePipe failed: error " + std::to_string(::GetLastError()));
+        ::CloseHandle(pipeReader);
+    }
     const HANDLE input = ::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                        OPEN_EXISTING, 0, nullptr);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input;
-    startup.hStdOutput = out.handle();
+    startup.hStdOutput = output == StandardOutput::ClosedPipe ? pipeWriter : out.handle();
     startup.hStdError = err.handle();
     PROCESS_INFORMATION process{};
     // Wine, busy starting other programs, now and then fails a start with an
@@ -100,6 +107,8 @@ Win32ProcessResult runWin32Process(const std::string& program, const std::vector
     }
     if (input != INVALID_HANDLE_VALUE)
         ::CloseHandle(input);
+    if (pipeWriter != INVALID_HANDLE_VALUE)
+        ::CloseHandle(pipeWriter);
     if (!started)
         throw std::runtime_error("CreateProcessA failed for " + program + ": error " + std::to_string(::GetLastError()));
     Win32ProcessResult result;

@@ -14,8 +14,13 @@ struct Win32ProcessResult {
     std::string err;
 };
 
+// Where the program's standard output goes: a file that is read back into
+// `out`, or a pipe whose reader has gone before the program starts.
+enum class StandardOutput { Captured, ClosedPipe };
+
 // `arguments` are quoted for the command line as the C runtime splits it.
 Win32ProcessResult runWin32Process(const std::string& program, const std::vector<std::string>& arguments,
-                                   const std::string& workingDirectory = {});
+                                   const std::string& workingDirectory = {},
+                                   StandardOutput output = StandardOutput::Captured);
 
 }  // namespace zorvane::testing

@@ -1,9 +1,12 @@
 #include "support/win32_test_tree.h"
 
 #include <windows.h>
+#include <winioctl.h>
 
 #include <atomic>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace zorvane::testing {
 
@@ -75,7 +78,18 @@ void Win32TestTree::dir(std::string_view relative, unsigned long attributes) con
     setAttributes(full, attributes);
 }
 
-void removeWin32Tree(const std::string& path)
+std::string literalPath(const std::string& path)
+{
+    if (path.rfind("\\\\?\\", 0) == 0)
+        return path;
+    if (path.rfind("\\\\", 0) == 0)
+        return "\\\\?\\UNC\\" + path.substr(2);
+    return "\\\\?\\" + path;
+}
+
+namespace {
+
+void removeLiteral(const std::string& path)
 {
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
@@ -93,12 +107,96 @@ void removeWin32Tree(const std::string& path)
             do {
                 const std::string name = data.cFileName;
                 if (name != "." && name != "..")
-                    removeWin32Tree(path + "\\" + name);
+                    removeLiteral(path + "\\" + name);
             } while (::FindNextFileA(find, &data));
             ::FindClose(find);
         }
     }
     ::RemoveDirectoryA(path.c_str());
+}
+
+}  // namespace
+
+void removeWin32Tree(const std::string& path)
+{
+    // Literal paths reach names that end in a dot or a space too.
+    removeLiteral(literalPath(path));
+}
+
+bool makeJunction(const std::string& link, const std::string& target)
+{
+    if (!::CreateDirectoryA(link.c_str(), nullptr))
+        return false;
+    const HANDLE handle = ::CreateFileA(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        ::RemoveDirectoryA(link.c_str());
+        ::SetLastError(error);
+        return false;
+    }
+    std::wstring substitute = L"\\??\\";
+    for (const char c : target)
+        substitute.push_back(static_cast<unsigned char>(c));
+    const auto bytes = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
+    // The mount-point layout of REPARSE_DATA_BUFFER: tag, sizes, offsets,
+    // then the substitute name and an empty print name, each NUL-ended.
+    std::vector<char> buffer(8 + 8 + bytes + 2 * sizeof(wchar_t));
+    auto put16 = [&](std::size_t at, WORD value) { std::memcpy(&buffer[at], &value, 2); };
+    const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+    std::memcpy(&buffer[0], &tag, 4);
+    put16(4, static_cast<WORD>(buffer.size() - 8));
+    put16(8, 0);
+    put16(10, bytes);
+    put16(12, static_cast<WORD>(bytes + sizeof(wchar_t)));
+    put16(14, 0);
+    std::memcpy(&buffer[16], substitute.data(), bytes);
+    DWORD returned = 0;
+    const BOOL ok = ::DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                      nullptr, 0, &returned, nullptr);
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(handle);
+    if (!ok) {
+        ::RemoveDirectoryA(link.c_str());
+        ::SetLastError(error);
+    }
+    return ok;
+}
+
+bool makeDirectorySymlink(const std::string& link, const std::string& target)
+{
+    constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE, developer mode
+    if (!::CreateSymbolicLinkA(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY | kUnprivileged)
+        && !::CreateSymbolicLinkA(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
+        return false;
+    const DWORD attributes = ::GetFileAttributesA(link.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        ::SetLastError(ERROR_NOT_SUPPORTED);
+        return false;
+    }
+    return true;
+}
+
+bool sharingKeepsFoldersInPlace(const std::string& scratchParent)
+{
+    const std::string scratch = scratchParent + "\\sharing-probe";
+    const std::string moved = scratch + "-moved";
+    if (!::CreateDirectoryA(scratch.c_str(), nullptr))
+        return false;
+    const HANDLE held = ::CreateFileA(scratch.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const bool kept = held != INVALID_HANDLE_VALUE && !::MoveFileA(scratch.c_str(), moved.c_str());
+    if (held != INVALID_HANDLE_VALUE)
+        ::CloseHandle(held);
+    ::RemoveDirectoryA(scratch.c_str());
+    ::RemoveDirectoryA(moved.c_str());
+    return kept;
+}
+
+bool runningUnderWine()
+{
+    const HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
 }
 
 std::string programDirectory()

@@ -30,9 +30,31 @@ private:
     std::string m_root;
 };
 
+// `path` (absolute, "C:\\..." or "\\\\server\\...") as a "\\?\\" path, which the
+// system takes literally: a name ending in a dot or a space stays as it is.
+std::string literalPath(const std::string& path);
+
 // Removes `path` and everything below it, clearing read-only, hidden and
-// system bits on the way; quiet about what is not there.
+// system bits on the way; quiet about what is not there. Links are removed
+// themselves, never what they lead to.
 void removeWin32Tree(const std::string& path);
+
+// A junction at `link` (a new folder) to the folder `target`; false when the
+// system cannot make one (Wine 8 cannot: FSCTL_SET_REPARSE_POINT is not
+// supported there), with GetLastError() saying why.
+bool makeJunction(const std::string& link, const std::string& target);
+
+// A directory symbolic link at `link` to `target`; false when the system
+// cannot make one (no privilege, or Wine 8, whose CreateSymbolicLinkA reports
+// success and makes nothing).
+bool makeDirectorySymlink(const std::string& link, const std::string& target);
+
+// Whether this system keeps a folder that is held open without delete
+// sharing from being renamed, tried on a scratch folder in `scratchParent`.
+bool sharingKeepsFoldersInPlace(const std::string& scratchParent);
+
+// Whether the program runs under Wine.
+bool runningUnderWine();
 
 // The folder of the running program, without a trailing backslash.
 std::string programDirectory();

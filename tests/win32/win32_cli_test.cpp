@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace zorvane::testing {
@@ -113,15 +114,49 @@ TEST_F(Win32CliTest, MixedCaseStartAndMaskGiveTheSameLines)
     EXPECT_EQ(upper.out, lower.out);
 }
 
+std::string reason(unsigned long code)
+{
+    return std::system_category().message(static_cast<int>(code));
+}
+
+TEST_F(Win32CliTest, ADirectoryThatCannotBeReadIsReportedAndTheRestListed)
+{
+    // Held open with no sharing: nobody else can list it while the tool runs.
+    const HANDLE lock = ::CreateFileA(tree.path("Work\\Src").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE) << ::GetLastError();
+    const auto result = runWin32Process(tool(), {tree.root(), "*.pas"});
+    const Lines expected = inProcessSearch(tree.root(), "*.pas");
+    ::CloseHandle(lock);
+
+    EXPECT_EQ(result.exitCode, 1u);
+    EXPECT_EQ(result.err,
+              "zorvane-find: cannot read '" + tree.path("Work\\Src") + "': " + reason(ERROR_SHARING_VIOLATION) + "\r\n");
+    EXPECT_EQ(result.out, joined(expected, "\r\n"));
+    Lines sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (Lines{r + "\\hidden.pas", r + "\\system.pas", r + "\\top.pas", r + "\\work\\unit two.pas"}));
+}
+
+TEST_F(Win32CliTest, AReaderThatHasGoneEndsTheToolQuietly)
+{
+    const auto result = runWin32Process(tool(), {tree.root(), "*"}, {}, StandardOutput::ClosedPipe);
+    EXPECT_EQ(result.exitCode, 1u);
+    EXPECT_EQ(result.err, "");
+}
+
 TEST_F(Win32CliTest, FailuresEndWithTheirExitStatus)
 {
     const auto missing = runWin32Process(tool(), {tree.path("Missing")});
     EXPECT_EQ(missing.exitCode, 1u);
     EXPECT_EQ(missing.out, "");
-    EXPECT_NE(missing.err.find("cannot search"), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.err,
+              "zorvane-find: cannot search '" + tree.path("Missing") + "': " + reason(ERROR_PATH_NOT_FOUND) + "\r\n");
 
     const auto file = runWin32Process(tool(), {tree.path("Readme.TXT")});
     EXPECT_EQ(file.exitCode, 1u);
+    EXPECT_EQ(file.err,
+              "zorvane-find: cannot search '" + tree.path("Readme.TXT") + "': " + reason(ERROR_DIRECTORY) + "\r\n");
 
     const auto usage = runWin32Process(tool(), {"--bogus"});
     EXPECT_EQ(usage.exitCode, 2u);

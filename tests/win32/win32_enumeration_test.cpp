@@ -1,5 +1,7 @@
 // The Win32 enumeration on trees built through the Win32 API: the attribute
-// bits it reports, the filter of the wanted set, failures, and close.
+// bits it reports, the filter of the wanted set, the end of a listing told
+// from an error, the stack of levels that openChild and closeChild walk, and
+// the handles that keep each level in place until the walk leaves it.
 #include "platform/directory_enumeration.h"
 #include "platform/path_rules.h"
 #include "platform/win32/find_data_attributes.h"
@@ -18,12 +20,30 @@ namespace {
 using testing::Win32TestTree;
 using Seen = std::map<std::string, Attributes>;
 
-Seen listAll(DirectoryEnumeration& enumeration, const std::string& pattern, Attributes wanted)
+Seen listFrom(DirectoryEnumeration& enumeration, Outcome step)
 {
     Seen seen;
-    for (bool more = enumeration.open(pattern, wanted); more; more = enumeration.next())
+    for (; step == Outcome::Entry; step = enumeration.next())
         seen.emplace(enumeration.entry().name, enumeration.entry().attributes);
     return seen;
+}
+
+Seen listAll(DirectoryEnumeration& enumeration, const std::string& pattern, Attributes wanted)
+{
+    return listFrom(enumeration, enumeration.open(pattern, wanted));
+}
+
+std::string names(const Seen& seen)
+{
+    std::string joined;
+    for (const auto& [name, attributes] : seen)
+        joined += name + " ";
+    return joined;
+}
+
+std::error_code win32Error(DWORD code)
+{
+    return {static_cast<int>(code), std::system_category()};
 }
 
 class Win32EnumerationTest : public ::testing::Test {
@@ -69,27 +89,24 @@ TEST_F(Win32EnumerationTest, ReportsTheSystemsAttributeBits)
                     {"HiddenDir", Directory | Hidden},
                     {"SystemDir", Directory | System}}));
     EXPECT_EQ(listAll(*enumeration, tree.root() + "\\Archived.txt", 0x46).at("Archived.txt") & Archive, Archive);
+    // Windows listings give no identity.
+    ASSERT_EQ(enumeration->open(tree.root() + "\\*.*", 0x56), Outcome::Entry);
+    EXPECT_EQ(enumeration->entry().id, 0u);
 }
 
 TEST_F(Win32EnumerationTest, AppliesTheFilterOfTheWantedSet)
 {
-    using namespace attr;
-    auto names = [&](Attributes wanted) {
-        std::string joined;
-        for (const auto& [name, attributes] : listAll(*enumeration, tree.root() + "\\*.*", wanted))
-            joined += name + " ";
-        return joined;
-    };
+    auto listed = [&](Attributes wanted) { return names(listAll(*enumeration, tree.root() + "\\*.*", wanted)); };
     // 0x46, the file pass: no directories; hidden and system files pass.
-    EXPECT_EQ(names(0x46), "Archived.txt Both.pas Hidden.pas Plain.PAS ReadOnly.pas System.pas ");
+    EXPECT_EQ(listed(0x46), "Archived.txt Both.pas Hidden.pas Plain.PAS ReadOnly.pas System.pas ");
     // 0x10, the subdirectory pass: nothing hidden or system, directory or not.
-    EXPECT_EQ(names(0x10), ". .. Archived.txt Plain.PAS ReadOnly.pas SubDir ");
+    EXPECT_EQ(listed(0x10), ". .. Archived.txt Plain.PAS ReadOnly.pas SubDir ");
     // 0x56, the search's one pass: everything but volume labels.
-    EXPECT_EQ(names(0x56), ". .. Archived.txt Both.pas Hidden.pas HiddenDir Plain.PAS ReadOnly.pas SubDir System.pas "
-                           "SystemDir ");
+    EXPECT_EQ(listed(0x56), ". .. Archived.txt Both.pas Hidden.pas HiddenDir Plain.PAS ReadOnly.pas SubDir System.pas "
+                            "SystemDir ");
     // 0, and bits outside the special four: only plain files.
-    EXPECT_EQ(names(0), "Archived.txt Plain.PAS ReadOnly.pas ");
-    EXPECT_EQ(names(0xE1), "Archived.txt Plain.PAS ReadOnly.pas ");
+    EXPECT_EQ(listed(0), "Archived.txt Plain.PAS ReadOnly.pas ");
+    EXPECT_EQ(listed(0xE1), "Archived.txt Plain.PAS ReadOnly.pas ");
 }
 
 TEST_F(Win32EnumerationTest, TheSystemMatchesThePatternWithoutRegardToCase)
@@ -99,45 +116,209 @@ TEST_F(Win32EnumerationTest, TheSystemMatchesThePatternWithoutRegardToCase)
     EXPECT_EQ(listAll(*enumeration, tree.root() + "\\subdir", 0x10).count("SubDir"), 1u);
 }
 
-TEST_F(Win32EnumerationTest, OpenFailsAndClosesWhenNothingCanBeReported)
+TEST_F(Win32EnumerationTest, OpenTellsTheEndFromAnError)
 {
-    // Nothing matches; the only matches are filtered out; no such directory;
-    // a path too long for the A functions; an empty pattern; a NUL inside.
-    EXPECT_FALSE(enumeration->open(tree.root() + "\\*.nothing", 0x56));
-    EXPECT_FALSE(enumeration->open(tree.root() + "\\HiddenDir", 0x10));
-    EXPECT_FALSE(enumeration->open(tree.root() + "\\*Dir", 0x46));
-    EXPECT_FALSE(enumeration->open(tree.root() + "\\Missing\\*.*", 0x56));
-    EXPECT_FALSE(enumeration->open(tree.root() + "\\" + std::string(300, 'a') + "\\*.*", 0x56));
-    EXPECT_FALSE(enumeration->open("", 0x56));
-    EXPECT_FALSE(enumeration->open(tree.root() + std::string("\\*\0.*", 5), 0x56));
-    EXPECT_FALSE(enumeration->next());
+    tree.file("SubDir\\Inner.txt");
+    struct Row {
+        std::string pattern;
+        Attributes wanted;
+        Outcome outcome;
+        std::error_code error;  // for Error
+    };
+    const Row rows[] = {
+        // An existing directory where nothing matches, or nothing passes the filter.
+        {tree.root() + "\\*.nothing", 0x56, Outcome::End, {}},
+        {tree.path("SubDir\\*.pas"), 0x56, Outcome::End, {}},
+        {tree.root() + "\\HiddenDir", 0x10, Outcome::End, {}},
+        {tree.root() + "\\*Dir", 0x46, Outcome::End, {}},
+        {tree.root() + "\\", 0x56, Outcome::End, {}},  // an empty name pattern names nothing
+        // No such directory, at the end of the path or before it.
+        {tree.path("Missing\\*.*"), 0x56, Outcome::Error, win32Error(ERROR_PATH_NOT_FOUND)},
+        {tree.path("Missing\\Deeper\\*.*"), 0x56, Outcome::Error, win32Error(ERROR_PATH_NOT_FOUND)},
+        // A file used as a directory.
+        {tree.path("Plain.PAS\\*.*"), 0x56, Outcome::Error, win32Error(ERROR_DIRECTORY)},
+        // A NUL inside, which would end the path early.
+        {tree.root() + std::string("\\*\0.*", 5), 0x56, Outcome::Error, win32Error(ERROR_INVALID_NAME)},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(enumeration->open(row.pattern, row.wanted), row.outcome) << row.pattern;
+        if (row.outcome == Outcome::Error) {
+            EXPECT_EQ(enumeration->error(), row.error) << row.pattern << ": " << enumeration->error().message();
+        }
+        EXPECT_EQ(enumeration->next(), Outcome::End) << row.pattern;
+    }
+
+    // A name longer than any a file system takes fails; which code the
+    // system gives for it differs between Windows versions.
+    EXPECT_EQ(enumeration->open(tree.root() + "\\" + std::string(300, 'a') + "\\*.*", 0x56), Outcome::Error);
+    EXPECT_EQ(enumeration->error().category(), std::system_category());
+    EXPECT_NE(enumeration->error().value(), 0);
+}
+
+TEST_F(Win32EnumerationTest, TheSystemsReasonsReadAsText)
+{
+    // zorvane-find prints error().message(); the runtime's text for the
+    // system's codes must say something.
+    for (const DWORD code : {ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, ERROR_DIRECTORY,
+                             ERROR_NOT_READY, ERROR_FILENAME_EXCED_RANGE}) {
+        const std::string text = win32Error(code).message();
+        EXPECT_FALSE(text.empty()) << code;
+        EXPECT_EQ(text.find("nknown"), std::string::npos) << code << ": " << text;
+    }
+    EXPECT_EQ(changedDuringWalk().message(), "changed during the search");
+}
+
+TEST_F(Win32EnumerationTest, OpenChildGoesDownOneListedNameAndCloseChildComesBack)
+{
+    tree.file("SubDir\\Inner.txt");
+    tree.file("SubDir\\Deeper\\Leaf.txt");
+    tree.dir("Empty");
+    ASSERT_EQ(enumeration->open(tree.root() + "\\*.*", 0x56), Outcome::Entry);
+
+    EXPECT_EQ(names(listFrom(*enumeration, enumeration->openChild("SubDir", 0, 0x46))), "Inner.txt ");
+    EXPECT_EQ(names(listFrom(*enumeration, enumeration->openChild("Deeper", 0, 0x56))), ". .. Leaf.txt ");
+    enumeration->closeChild();
+    EXPECT_EQ(enumeration->next(), Outcome::End);  // SubDir's listing ended when Deeper was opened
+    EXPECT_EQ(names(listFrom(*enumeration, enumeration->openChild("Deeper", 0, 0x46))), "Leaf.txt ");
+    enumeration->closeChild();
+    enumeration->closeChild();
+    // A directory with nothing that passes the filter is open all the same.
+    EXPECT_EQ(enumeration->openChild("Empty", 0, 0x46), Outcome::End);
+    enumeration->closeChild();
+
+    // A name that cannot be entered leaves the current level as it was:
+    // the start, whose other children open as before.
+    struct Row {
+        std::string name;
+        std::error_code error;
+    };
+    const Row rows[] = {
+        {"Plain.PAS", changedDuringWalk()},  // a file where a directory was listed
+        {"Missing", win32Error(ERROR_PATH_NOT_FOUND)},
+        {"..", win32Error(ERROR_INVALID_NAME)},
+        {".", win32Error(ERROR_INVALID_NAME)},
+        {"SubDir\\Deeper", win32Error(ERROR_INVALID_NAME)},
+        {"SubDir/Deeper", win32Error(ERROR_INVALID_NAME)},
+        {"SubDir:stream", win32Error(ERROR_INVALID_NAME)},
+        {std::string("SubDir\0x", 8), win32Error(ERROR_INVALID_NAME)},
+        {"", win32Error(ERROR_INVALID_NAME)},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(enumeration->openChild(row.name, 0, 0x56), Outcome::Error) << row.name;
+        EXPECT_EQ(enumeration->error(), row.error) << row.name << ": " << enumeration->error().message();
+        EXPECT_EQ(names(listFrom(*enumeration, enumeration->openChild("SubDir", 0, 0x46))), "Inner.txt ") << row.name;
+        enumeration->closeChild();
+    }
+
+    // closeChild at the start stays there.
+    enumeration->closeChild();
+    EXPECT_EQ(names(listFrom(*enumeration, enumeration->openChild("SubDir", 0, 0x46))), "Inner.txt ");
 }
 
 TEST_F(Win32EnumerationTest, CloseIsSafeAtAnyTimeAndOpenStartsAfresh)
 {
     Win32TestTree other;
     other.file("Only.pas");
+    other.file("Below\\Deep.pas");
     {
         auto fresh = newNativeEnumeration();
         fresh->close();  // never opened
         fresh->close();
+        fresh->closeChild();
+        EXPECT_EQ(fresh->next(), Outcome::End);
+        EXPECT_EQ(fresh->openChild("SubDir", 0, 0x56), Outcome::Error);
     }
-    ASSERT_TRUE(enumeration->open(tree.root() + "\\*.*", 0x56));
+    ASSERT_EQ(enumeration->open(tree.root() + "\\*.*", 0x56), Outcome::Entry);
     enumeration->close();
     enumeration->close();
-    EXPECT_FALSE(enumeration->next());
+    EXPECT_EQ(enumeration->next(), Outcome::End);
+    EXPECT_EQ(enumeration->openChild("SubDir", 0, 0x56), Outcome::Error);
 
-    // Opening an open enumeration closes the first search.
-    ASSERT_TRUE(enumeration->open(tree.root() + "\\*.*", 0x56));
-    ASSERT_TRUE(enumeration->open(other.root() + "\\*.*", 0x46));
+    // Opening an open enumeration closes every level of the first walk.
+    ASSERT_EQ(enumeration->open(tree.root() + "\\*.*", 0x56), Outcome::Entry);
+    ASSERT_EQ(enumeration->openChild("SubDir", 0, 0x56), Outcome::Entry);
+    ASSERT_EQ(enumeration->open(other.root() + "\\*.*", 0x46), Outcome::Entry);
     EXPECT_EQ(enumeration->entry().name, "Only.pas");
-    EXPECT_FALSE(enumeration->next());
-    EXPECT_FALSE(enumeration->next());
+    EXPECT_EQ(enumeration->next(), Outcome::End);
+    EXPECT_EQ(enumeration->next(), Outcome::End);
+    EXPECT_TRUE(::RemoveDirectoryA(tree.path("SubDir").c_str())) << ::GetLastError();
 
-    // The handle is released: the tree can be removed while the object lives.
-    ASSERT_TRUE(enumeration->open(other.root() + "\\*.*", 0x56));
+    // Every handle is released: the walked tree can be removed while the
+    // object lives.
+    ASSERT_EQ(enumeration->open(other.root() + "\\*.*", 0x56), Outcome::Entry);
+    ASSERT_EQ(enumeration->openChild("Below", 0, 0x46), Outcome::Entry);
     enumeration->close();
+    EXPECT_TRUE(::DeleteFileA(other.path("Below\\Deep.pas").c_str()));
+    EXPECT_TRUE(::RemoveDirectoryA(other.path("Below").c_str())) << ::GetLastError();
     EXPECT_TRUE(::DeleteFileA(other.path("Only.pas").c_str()));
+}
+
+// The start and every level below it down to the current one cannot be
+// renamed or deleted while the walk is there; a level the walk has left can.
+TEST_F(Win32EnumerationTest, HoldsEveryLevelOfTheWalkUntilItLeavesIt)
+{
+    if (!testing::sharingKeepsFoldersInPlace(tree.root()))
+        GTEST_SKIP() << "this system lets a folder held open without delete sharing be renamed";
+    tree.file("SubDir\\Deeper\\Leaf.txt");
+    tree.dir("Sibling");
+    Win32TestTree elsewhere;
+    auto movable = [&](const std::string& relative) {
+        const std::string from = relative.empty() ? tree.root() : tree.path(relative);
+        const std::string to = elsewhere.path("moved");
+        if (!::MoveFileA(from.c_str(), to.c_str()))
+            return false;
+        EXPECT_TRUE(::MoveFileA(to.c_str(), from.c_str())) << ::GetLastError();
+        return true;
+    };
+    auto removable = [&](const std::string& relative) {
+        if (!::RemoveDirectoryA(tree.path(relative).c_str()))
+            return false;
+        EXPECT_TRUE(::CreateDirectoryA(tree.path(relative).c_str(), nullptr));
+        return true;
+    };
+
+    ASSERT_EQ(enumeration->open(tree.root() + "\\*.*", 0x56), Outcome::Entry);
+    ASSERT_EQ(enumeration->openChild("Sibling", 0, 0x56), Outcome::Entry);
+    EXPECT_FALSE(removable("Sibling"));
+    enumeration->closeChild();
+    ASSERT_EQ(enumeration->openChild("SubDir", 0, 0x56), Outcome::Entry);
+    ASSERT_EQ(enumeration->openChild("Deeper", 0, 0x56), Outcome::Entry);
+    EXPECT_FALSE(movable(""));
+    EXPECT_FALSE(movable("SubDir"));
+    EXPECT_FALSE(movable("SubDir\\Deeper"));
+    EXPECT_TRUE(removable("Sibling"));  // left: its handle is gone
+
+    enumeration->closeChild();
+    EXPECT_TRUE(movable("SubDir\\Deeper"));
+    EXPECT_FALSE(movable("SubDir"));
+    enumeration->closeChild();
+    EXPECT_TRUE(movable("SubDir"));
+    EXPECT_FALSE(movable(""));
+    enumeration->close();
+    EXPECT_TRUE(movable(""));
+}
+
+// A directory whose name ends in a dot or a space is that directory: the
+// path the system would shorten to another name is taken literally.
+TEST(Win32EnumerationNames, ANameEndingInADotOrASpaceIsEnteredAsItself)
+{
+    Win32TestTree tree;
+    tree.file("Trail\\plain.txt");
+    for (const std::string name : {"Trail.", "Trail "}) {
+        const std::string directory = testing::literalPath(tree.path(name));
+        ASSERT_TRUE(::CreateDirectoryA(directory.c_str(), nullptr)) << ::GetLastError();
+        const HANDLE file = ::CreateFileA((directory + "\\own.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        ::CloseHandle(file);
+    }
+    auto enumeration = newNativeEnumeration();
+    ASSERT_EQ(enumeration->open(tree.root() + "\\*.*", 0x10), Outcome::Entry);
+    for (const std::string name : {"Trail.", "Trail ", "Trail"}) {
+        const Seen seen = listFrom(*enumeration, enumeration->openChild(name, 0, 0x46));
+        EXPECT_EQ(names(seen), name == "Trail" ? "plain.txt " : "own.txt ") << "'" << name << "'";
+        enumeration->closeChild();
+    }
 }
 
 TEST(Win32PathRules, BackslashAndFoldedCase)

@@ -2,7 +2,8 @@
 // API: lower-cased backslash paths, hidden and system files listed, hidden
 // and system directories and junctions not entered, a start directory with
 // and without a trailing backslash, the files of a directory before
-// anything below it.
+// anything below it; directories that cannot be read, or that change under
+// the walk, reported and the rest searched.
 #include "search/file_search.h"
 #include "support/win32_test_tree.h"
 
@@ -11,16 +12,20 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <winioctl.h>
 
 #include <algorithm>
-#include <cstring>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace zorvane::search {
 namespace {
 
+using platform::Outcome;
+using testing::makeDirectorySymlink;
+using testing::makeJunction;
+using testing::runningUnderWine;
 using testing::Win32TestTree;
 using Lines = std::vector<std::string>;
 
@@ -118,12 +123,6 @@ TEST_F(Win32SearchTest, WalksEveryDirectoryWhateverTheMask)
               sorted({r + "\\hiddendir\\lost.pas", r + "\\hiddendir\\plain\\lost.pas"}));
 }
 
-bool runningUnderWine()
-{
-    const HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
-    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
-}
-
 // The root of a drive, whose path ends in a backslash: a file there is
 // listed as c:\name. The search walks the whole drive, which under Wine is
 // the small prefix of the build tree; on Windows it would be the user's disk.
@@ -148,48 +147,255 @@ TEST(Win32SearchRoot, AFileInTheDrivesRootGetsOneBackslash)
 
 // A junction to a directory of the tree: reported with the reparse bit and
 // never entered. Wine 8 cannot make junctions; the test says so and skips.
-bool makeJunction(const std::string& link, const std::string& target)
-{
-    if (!::CreateDirectoryA(link.c_str(), nullptr))
-        return false;
-    const HANDLE handle = ::CreateFileA(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    std::wstring substitute = L"\\??\\";
-    for (const char c : target)
-        substitute.push_back(static_cast<unsigned char>(c));
-    const auto bytes = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
-    // The mount-point layout of REPARSE_DATA_BUFFER: tag, sizes, offsets,
-    // then the substitute name and an empty print name, each NUL-ended.
-    std::vector<char> buffer(8 + 8 + bytes + 2 * sizeof(wchar_t));
-    auto put16 = [&](std::size_t at, WORD value) { std::memcpy(&buffer[at], &value, 2); };
-    const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
-    std::memcpy(&buffer[0], &tag, 4);
-    put16(4, static_cast<WORD>(buffer.size() - 8));
-    put16(8, 0);
-    put16(10, bytes);
-    put16(12, static_cast<WORD>(bytes + sizeof(wchar_t)));
-    put16(14, 0);
-    std::memcpy(&buffer[16], substitute.data(), bytes);
-    DWORD returned = 0;
-    const BOOL ok = ::DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                      nullptr, 0, &returned, nullptr);
-    ::CloseHandle(handle);
-    return ok;
-}
-
 TEST_F(Win32SearchTest, AJunctionIsNotEntered)
 {
     if (!makeJunction(tree.path("Loop"), tree.root()))
         GTEST_SKIP() << "this system cannot make a junction (error " << ::GetLastError() << ")";
     auto enumeration = platform::newNativeEnumeration();
-    ASSERT_TRUE(enumeration->open(tree.path("Loop"), 0x10));
+    ASSERT_EQ(enumeration->open(tree.path("Loop"), 0x10), platform::Outcome::Entry);
     EXPECT_EQ(enumeration->entry().attributes & (platform::attr::Directory | platform::attr::ReparsePoint),
               platform::attr::Directory | platform::attr::ReparsePoint);
     enumeration->close();
     EXPECT_EQ(search(tree.root(), "top.pas"), Lines{r + "\\top.pas"});
 }
+
+std::error_code win32Error(DWORD code)
+{
+    return {static_cast<int>(code), std::system_category()};
+}
+
+// Lines and reports in the order the walk gives them; `onAppend` runs
+// before each line is taken, in the middle of the walk.
+class ReportingSink final : public ResultSink {
+public:
+    void append(std::string_view line) override
+    {
+        if (onAppend)
+            onAppend(line);
+        lines.emplace_back(line);
+    }
+    void skipped(const SkippedDirectory& directory) override
+    {
+        reports.push_back({std::string(directory.path), directory.reason, directory.wholeSearch});
+    }
+
+    struct Report {
+        std::string path;
+        std::error_code reason;
+        bool wholeSearch;
+        bool operator==(const Report&) const = default;
+    };
+    std::function<void(std::string_view)> onAppend;
+    Lines lines;
+    std::vector<Report> reports;
+};
+
+void PrintTo(const ReportingSink::Report& report, std::ostream* out)
+{
+    *out << (report.wholeSearch ? "cannot search " : "cannot read ") << report.path << ": " << report.reason.message();
+}
+
+void searchInto(ReportingSink& sink, const std::string& start, const std::string& mask)
+{
+    auto enumeration = platform::newNativeEnumeration();
+    FileSearch(*enumeration, sink, mask, platform::nativePathRules()).SearchDirectory(start);
+}
+
+// Opens `path` so that nobody else can open it, not even to list it, until
+// the object goes.
+class ExclusiveHold {
+public:
+    explicit ExclusiveHold(const std::string& path)
+        : m_handle(::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                 nullptr))
+    {
+    }
+    ~ExclusiveHold()
+    {
+        if (held())
+            ::CloseHandle(m_handle);
+    }
+    ExclusiveHold(const ExclusiveHold&) = delete;
+    ExclusiveHold& operator=(const ExclusiveHold&) = delete;
+    bool held() const { return m_handle != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE m_handle;
+};
+
+TEST_F(Win32SearchTest, ADirectoryThatCannotBeReadIsReportedAndTheRestSearched)
+{
+    const ExclusiveHold lock(tree.path("Src\\Deep"));
+    ASSERT_TRUE(lock.held()) << ::GetLastError();
+    const auto sharing = win32Error(ERROR_SHARING_VIOLATION);
+
+    ReportingSink sink;
+    searchInto(sink, tree.root(), "*.pas");
+    EXPECT_EQ(sorted(sink.lines), sorted({r + "\\top.pas", r + "\\hidden.pas", r + "\\sys.pas", r + "\\src\\main.pas",
+                                          r + "\\folder.pas\\inside.pas"}));
+    EXPECT_EQ(sink.reports, (std::vector<ReportingSink::Report>{{tree.path("Src\\Deep"), sharing, false}}));
+
+    // The start itself: nothing is searched. It is named as given.
+    struct Row {
+        std::string start;
+        std::error_code reason;
+    };
+    const Row rows[] = {
+        {tree.path("Src\\Deep"), sharing},
+        {tree.path("Src\\Deep\\"), sharing},
+        {tree.path("Missing"), win32Error(ERROR_PATH_NOT_FOUND)},
+        {tree.path("Top.PAS"), win32Error(ERROR_DIRECTORY)},
+    };
+    for (const Row& row : rows) {
+        ReportingSink start;
+        searchInto(start, row.start, "*.pas");
+        EXPECT_EQ(start.lines, Lines{}) << row.start;
+        EXPECT_EQ(start.reports, (std::vector<ReportingSink::Report>{{row.start, row.reason, true}})) << row.start;
+    }
+}
+
+// While the walk is in Src\Deep, neither it nor Src nor the start can be
+// renamed; afterwards they can.
+TEST_F(Win32SearchTest, NoDirectoryOnTheWalksPathCanBeRenamedWhileItIsBelow)
+{
+    if (!testing::sharingKeepsFoldersInPlace(tree.root()))
+        GTEST_SKIP() << "this system lets a folder held open without delete sharing be renamed (Wine did not)";
+    Win32TestTree elsewhere;
+    const std::string away = elsewhere.path("moved");
+    struct Attempt {
+        std::string path;
+        bool moved;
+        DWORD error;
+    };
+    std::vector<Attempt> attempts;
+    ReportingSink sink;
+    sink.onAppend = [&](std::string_view line) {
+        if (line != r + "\\src\\deep\\unit.pas")
+            return;
+        for (const std::string& path : {tree.path("Src\\Deep"), tree.path("Src"), tree.root()}) {
+            const bool moved = ::MoveFileA(path.c_str(), away.c_str());
+            attempts.push_back({path, moved, moved ? 0 : ::GetLastError()});
+            if (moved)
+                ::MoveFileA(away.c_str(), path.c_str());
+        }
+    };
+    searchInto(sink, tree.root(), "*.pas");
+    ASSERT_EQ(attempts.size(), 3u);
+    for (const Attempt& attempt : attempts) {
+        EXPECT_FALSE(attempt.moved) << attempt.path;
+        // Windows' own file systems may refuse a parent with "access denied".
+        EXPECT_TRUE(attempt.error == ERROR_SHARING_VIOLATION || attempt.error == ERROR_ACCESS_DENIED)
+            << attempt.path << ": error " << attempt.error;
+    }
+    EXPECT_TRUE(sink.reports.empty());
+    EXPECT_TRUE(::MoveFileA(tree.path("Src").c_str(), away.c_str())) << ::GetLastError();
+    EXPECT_TRUE(::MoveFileA(away.c_str(), tree.path("Src").c_str())) << ::GetLastError();
+}
+
+// What stands at a listed directory's name when the walk comes to open it.
+// (Wine 8 makes no junction or symbolic link through the Win32 API. A Unix
+// symbolic link made beside it is listed as a directory with the reparse
+// bit, but opened as its target even with FILE_FLAG_OPEN_REPARSE_POINT, so
+// there a swap for one cannot be seen on the handle.)
+enum class Replacement { Nothing, File, Junction, SymbolicLink };
+
+std::string describe(Replacement replacement)
+{
+    switch (replacement) {
+    case Replacement::Nothing: return "Nothing";
+    case Replacement::File: return "File";
+    case Replacement::Junction: return "Junction";
+    case Replacement::SymbolicLink: return "SymbolicLink";
+    }
+    return "?";
+}
+
+void PrintTo(Replacement replacement, std::ostream* out)
+{
+    *out << describe(replacement);
+}
+
+// A directory that the listing of its parent reported, moved away before
+// the walk opens it and something else put in its place: a link (to a
+// directory outside the tree) is not entered, a file is not taken for the
+// directory; either is reported as changed, the walk goes on.
+class Win32ReplacedDirectoryTest : public ::testing::TestWithParam<Replacement> {
+protected:
+    void SetUp() override
+    {
+        tree.file("A.pas");
+        tree.file("Victim\\Inside.pas");
+        tree.file("Zlast\\Last.pas");
+        outside.file("Lost.pas");
+        r = lowered(tree.root());
+        if (GetParam() == Replacement::Junction || GetParam() == Replacement::SymbolicLink) {
+            const std::string probe = tree.path("probe");
+            const bool made = GetParam() == Replacement::Junction ? makeJunction(probe, outside.root())
+                                                                   : makeDirectorySymlink(probe, outside.root());
+            if (!made)
+                GTEST_SKIP() << "this system cannot make a " << (GetParam() == Replacement::Junction ? "junction" : "directory symbolic link")
+                             << " (error " << ::GetLastError() << ")"
+                             << (runningUnderWine() ? "; Wine 8 makes neither through the Win32 API" : "");
+            ::RemoveDirectoryA(probe.c_str());
+        }
+    }
+
+    // Moves Victim out of the tree and puts the replacement at its name.
+    void replace()
+    {
+        const std::string victim = tree.path("Victim");
+        ASSERT_TRUE(::MoveFileA(victim.c_str(), outside.path("Victim.old").c_str())) << ::GetLastError();
+        switch (GetParam()) {
+        case Replacement::Nothing: break;
+        case Replacement::File: tree.file("Victim"); break;
+        case Replacement::Junction: ASSERT_TRUE(makeJunction(victim, outside.root())); break;
+        case Replacement::SymbolicLink: ASSERT_TRUE(makeDirectorySymlink(victim, outside.root())); break;
+        }
+    }
+
+    std::error_code expectedReason() const
+    {
+        return GetParam() == Replacement::Nothing ? win32Error(ERROR_PATH_NOT_FOUND) : platform::changedDuringWalk();
+    }
+
+    Win32TestTree tree;
+    Win32TestTree outside;
+    std::string r;
+};
+
+TEST_P(Win32ReplacedDirectoryTest, TheEnumerationDoesNotOpenIt)
+{
+    auto enumeration = platform::newNativeEnumeration();
+    bool listed = false;
+    for (auto step = enumeration->open(tree.root() + "\\*.*", 0x56); step == Outcome::Entry; step = enumeration->next())
+        listed = listed || enumeration->entry().name == "Victim";
+    ASSERT_TRUE(listed);
+    replace();
+    EXPECT_EQ(enumeration->openChild("Victim", 0, 0x56), Outcome::Error);
+    EXPECT_EQ(enumeration->error(), expectedReason()) << enumeration->error().message();
+    // The start is still the current level.
+    ASSERT_EQ(enumeration->openChild("Zlast", 0, 0x46), Outcome::Entry);
+    EXPECT_EQ(enumeration->entry().name, "Last.pas");
+}
+
+TEST_P(Win32ReplacedDirectoryTest, TheSearchReportsItAndGoesOn)
+{
+    ReportingSink sink;
+    // A.pas is the start's one file: it is appended while the start is
+    // listed, after Victim was seen and before it is opened.
+    sink.onAppend = [&](std::string_view line) {
+        if (line == r + "\\a.pas")
+            replace();
+    };
+    searchInto(sink, tree.root(), "*.pas");
+    EXPECT_EQ(sorted(sink.lines), sorted({r + "\\a.pas", r + "\\zlast\\last.pas"}));
+    EXPECT_EQ(sink.reports, (std::vector<ReportingSink::Report>{{tree.path("Victim"), expectedReason(), false}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Replacements, Win32ReplacedDirectoryTest,
+                         ::testing::Values(Replacement::Nothing, Replacement::File, Replacement::Junction,
+                                           Replacement::SymbolicLink),
+                         [](const ::testing::TestParamInfo<Replacement>& info) { return describe(info.param); });
 
 }  // namespace
 }  // namespace zorvane::search

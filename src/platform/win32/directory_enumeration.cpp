@@ -3,6 +3,47 @@
 // the system reports (FindFirstFileA filters nothing by attribute) and
 // junctions and directory symbolic links marked so that the search never
 // enters them.
+//
+// Windows has no openat(): a listing is always asked for by a path. What
+// keeps that path pointing at the directories the walk came down through is
+// a handle per level of the walk, opened without FILE_SHARE_DELETE:
+//
+// - The start directory is opened by its path, following links there, and
+//   its levels' paths are built from the path the system gives for that
+//   handle (GetFinalPathNameByHandleA): a "\\?\" path with every link and
+//   drive substitution of the given path already resolved, taken literally
+//   (a name ending in a dot or a space names that directory, not another).
+// - Every directory below is opened by that path plus the names the walk
+//   came down through, with FILE_FLAG_OPEN_REPARSE_POINT, so that a link
+//   there is opened itself and not followed, and it must be a directory that
+//   is not a link (checked on the handle), else the walk is told
+//   changedDuringWalk().
+// - While a handle without delete sharing is open, nobody can rename or
+//   delete that directory, nor replace it with a junction (that takes a
+//   rename or a delete first). The start and every level below it hold one,
+//   so no component of a level's path from the start down can change while
+//   the walk is below it. A directory that holds a level is not empty, and
+//   only an empty directory can be turned into a junction in place.
+//
+// What stays possible:
+// - The current level, while it is empty, can be turned into a junction in
+//   place by someone with write access to it. It is checked again once its
+//   listing has begun, which sees such a change unless it has been undone
+//   again within that moment.
+// - The directories above the start are not held. NTFS refuses to rename a
+//   directory while something below it is open; file systems that allow it
+//   (Wine's does) let a rename there, followed by a junction under the old
+//   name, lead the walk's paths elsewhere.
+// - Links that the file system itself hides: a network share whose server
+//   follows its own symbolic links shows them as plain directories. Wine
+//   lists a Unix symbolic link with the reparse bit (so the search does not
+//   enter it), but opens it as its target even with
+//   FILE_FLAG_OPEN_REPARSE_POINT, so there a directory swapped for one
+//   after it was listed is not seen on the handle.
+// - When the system gives no final path for the start (some network and
+//   virtual file systems), the start's path is used as given.
+// Holding the handles has a cost for others: while the walk is below a
+// directory, renaming or deleting it fails ("in use").
 #include "platform/directory_enumeration.h"
 #include "platform/path_rules.h"
 #include "platform/win32/find_data_attributes.h"
@@ -12,6 +53,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zorvane::platform {
 
@@ -38,20 +81,44 @@ Attributes attributesFromFindData(unsigned long fileAttributes, unsigned long re
 
 namespace {
 
-// Owns one find handle; FindClose on every way out.
-class FindHandle {
+std::error_code systemError(DWORD code)
+{
+    return {static_cast<int>(code), std::system_category()};
+}
+
+// A directory that is not there is a path not found, whether it was the
+// last component that was missing (CreateFileA says "file not found") or
+// one before it.
+std::error_code directoryOpenError(DWORD code)
+{
+    return systemError(code == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : code);
+}
+
+bool isSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+// Owns one handle; `Close` releases it on every way out.
+template <BOOL(WINAPI* Close)(HANDLE)>
+class OwnedHandle {
 public:
-    FindHandle() = default;
-    ~FindHandle() { reset(); }
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
+    OwnedHandle() = default;
+    explicit OwnedHandle(HANDLE handle) : m_handle(handle) {}
+    ~OwnedHandle() { reset(); }
+    OwnedHandle(OwnedHandle&& other) noexcept : m_handle(std::exchange(other.m_handle, INVALID_HANDLE_VALUE)) {}
+    OwnedHandle& operator=(OwnedHandle&& other) noexcept
+    {
+        reset(std::exchange(other.m_handle, INVALID_HANDLE_VALUE));
+        return *this;
+    }
 
     HANDLE get() const { return m_handle; }
     bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
     void reset(HANDLE handle = INVALID_HANDLE_VALUE) noexcept
     {
         if (m_handle != INVALID_HANDLE_VALUE)
-            ::FindClose(m_handle);
+            Close(m_handle);
         m_handle = handle;
     }
 
@@ -59,95 +126,266 @@ private:
     HANDLE m_handle = INVALID_HANDLE_VALUE;
 };
 
+using FindHandle = OwnedHandle<::FindClose>;
+using DirectoryHandle = OwnedHandle<::CloseHandle>;
+
+// Opens the directory at `path` to hold it: listing and reading its
+// attributes are allowed to others and to this handle, renaming and
+// deleting to nobody while it is open. With `followLink` false a link at
+// `path` is opened itself.
+DirectoryHandle holdDirectory(const std::string& path, bool followLink)
+{
+    const NoMediumPrompts quiet;  // an empty drive fails, it does not ask
+    return DirectoryHandle(::CreateFileA(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+                                         nullptr));
+}
+
+// What the held entry is now, by the rule a listing applies to its entries
+// (so that a cloud-file placeholder folder, a reparse point that leads
+// nowhere else, is a directory here as it is in its parent's listing).
+// FileAttributeTagInfo gives the reparse tag with the attributes.
+std::error_code attributesOf(HANDLE handle, Attributes& attributes)
+{
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info))
+        return systemError(::GetLastError());
+    attributes = attributesFromFindData(info.FileAttributes, info.ReparseTag);
+    return {};
+}
+
+// Why a held entry cannot be walked as the directory that was listed:
+// changedDuringWalk() when it is not a directory or is a link.
+std::error_code checkListedDirectory(HANDLE handle)
+{
+    Attributes attributes = 0;
+    if (const std::error_code error = attributesOf(handle, attributes))
+        return error;
+    if ((attributes & attr::Directory) == 0 || (attributes & attr::ReparsePoint) != 0)
+        return changedDuringWalk();
+    return {};
+}
+
+// The path the system gives for the held directory, every link resolved;
+// empty when it gives none.
+std::string finalPathOf(HANDLE handle)
+{
+    std::string path(MAX_PATH, '\0');
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const DWORD length = ::GetFinalPathNameByHandleA(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0)
+            return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length);  // too small: `length` counts the terminating zero
+    }
+    return {};
+}
+
 class Win32DirectoryEnumeration final : public DirectoryEnumeration {
 public:
-    bool open(std::string_view pattern, Attributes wanted) override
+    Outcome open(std::string_view pattern, Attributes wanted) override
     {
         close();
-        // A NUL inside the pattern would silently name another pattern.
-        if (pattern.empty() || pattern.find('\0') != std::string_view::npos)
-            return false;
-        m_pattern.assign(pattern);
+        // A NUL would end the path early and name another directory.
+        if (pattern.find('\0') != std::string_view::npos)
+            return fail(systemError(ERROR_INVALID_NAME));
+
+        // The directory part keeps its separator where it is a root ("\",
+        // "C:\", "\\?\C:\"): without it, it would name another directory.
+        std::string_view directoryPart = ".";
+        std::string_view namePattern = pattern;
+        const auto separator = pattern.find_last_of("\\/");
+        if (separator != std::string_view::npos) {
+            const bool root = separator == 0 || pattern[separator - 1] == ':';
+            directoryPart = pattern.substr(0, root ? separator + 1 : separator);
+            namePattern = pattern.substr(separator + 1);
+        } else if (pattern.size() >= 2 && pattern[1] == ':') {
+            directoryPart = pattern.substr(0, 2);  // "C:name": the current directory of that drive
+            namePattern = pattern.substr(2);
+        }
+        const std::string directory(directoryPart);
+
+        DirectoryHandle handle = holdDirectory(directory, true);
+        if (!handle.valid())
+            return fail(directoryOpenError(::GetLastError()));
+        Attributes attributes = 0;
+        if (const std::error_code error = attributesOf(handle.get(), attributes))
+            return fail(error);
+        if ((attributes & attr::Directory) == 0)
+            return fail(systemError(ERROR_DIRECTORY));
+
+        m_path = finalPathOf(handle.get());
+        if (m_path.empty())
+            m_path = directory;
+        m_levels.push_back(Level{std::move(handle), m_path.size()});
+        const Outcome first = startListing(namePattern, wanted);
+        if (first == Outcome::Error)
+            close();
+        return first;
+    }
+
+    Outcome openChild(std::string_view name, FileId /*listed: Windows listings give none*/,
+                      Attributes wanted) override
+    {
+        endListing();
+        if (m_levels.empty())
+            return fail(systemError(ERROR_INVALID_HANDLE));
+        // Only a name of this level: nothing that leads elsewhere ("..",
+        // another path, a drive, a stream) and no NUL that would end it.
+        constexpr std::string_view kNotInAName("\\/:\0", 4);
+        if (name.empty() || name == "." || name == ".." || name.find_first_of(kNotInAName) != std::string_view::npos)
+            return fail(systemError(ERROR_INVALID_NAME));
+
+        const std::size_t parentLength = m_path.size();
+        appendSeparator();
+        m_path.append(name);
+        DirectoryHandle handle = holdDirectory(m_path, false);
+        std::error_code error;
+        if (!handle.valid())
+            error = directoryOpenError(::GetLastError());
+        else
+            error = checkListedDirectory(handle.get());
+        if (error) {
+            m_path.resize(parentLength);
+            return fail(error);
+        }
+
+        m_levels.push_back(Level{std::move(handle), m_path.size()});
+        const Outcome first = startListing("*.*", wanted);
+        if (first == Outcome::Error) {
+            m_levels.pop_back();
+            m_path.resize(parentLength);
+        }
+        return first;
+    }
+
+    void closeChild() noexcept override
+    {
+        endListing();
+        if (m_levels.size() < 2)
+            return;
+        m_levels.pop_back();
+        m_path.resize(m_levels.back().pathLength);
+    }
+
+    Outcome next() override
+    {
+        while (m_find.valid()) {
+            m_data.dwReserved0 = 0;
+            if (!::FindNextFileA(m_find.get(), &m_data)) {
+                const DWORD code = ::GetLastError();
+                endListing();
+                if (code == ERROR_NO_MORE_FILES)
+                    return Outcome::End;
+                return fail(systemError(code));
+            }
+            if (accept())
+                return Outcome::Entry;
+        }
+        return Outcome::End;
+    }
+
+    void close() noexcept override
+    {
+        endListing();
+        // The deepest first, the way the walk would leave them.
+        while (!m_levels.empty())
+            m_levels.pop_back();
+        m_path.clear();
+    }
+
+    const DirectoryEntry& entry() const override { return m_entry; }
+    std::error_code error() const override { return m_error; }
+
+private:
+    // One directory on the way from the start to the current level: its
+    // handle, held for as long as the walk is in it or below it, and the
+    // length of its path, which is the start of m_path.
+    struct Level {
+        DirectoryHandle handle;
+        std::size_t pathLength;
+    };
+
+    Outcome fail(std::error_code error)
+    {
+        m_error = error;
+        return Outcome::Error;
+    }
+
+    void appendSeparator()
+    {
+        if (!m_path.empty() && !isSeparator(m_path.back()) && m_path.back() != ':')
+            m_path.push_back('\\');
+    }
+
+    void endListing() noexcept { m_find.reset(); }
+
+    // Begins the listing of the current level with FindFirstFileA on its
+    // path and `namePattern`, and reads the first entry that passes the
+    // filter of `wanted`.
+    Outcome startListing(std::string_view namePattern, Attributes wanted)
+    {
         m_wanted = wanted;
-        // Fails for a path too long for the A functions, access denied, a
-        // missing directory, and a pattern that matches nothing.
+        if (namePattern.empty())
+            return Outcome::End;  // names nothing
+        appendSeparator();
+        m_path.append(namePattern);
         m_data.dwReserved0 = 0;
         {
-            const NoMediumPrompts quiet;  // an empty drive fails, it does not ask
-            m_handle.reset(::FindFirstFileA(m_pattern.c_str(), &m_data));
+            const NoMediumPrompts quiet;
+            m_find.reset(::FindFirstFileA(m_path.c_str(), &m_data));
         }
-        if (!m_handle.valid())
-            return false;
+        const DWORD code = m_find.valid() ? ERROR_SUCCESS : ::GetLastError();
+        m_path.resize(m_levels.back().pathLength);
+        if (!m_find.valid()) {
+            // The directory is held, so it is there: nothing in it matches.
+            if (code == ERROR_FILE_NOT_FOUND || code == ERROR_NO_MORE_FILES)
+                return Outcome::End;
+            return fail(systemError(code));
+        }
+        // The level was checked when it was opened; the path could have
+        // turned into a junction between then and the listing.
+        if (const std::error_code error = checkListedDirectory(m_levels.back().handle.get())) {
+            endListing();
+            return fail(error);
+        }
         if (accept())
-            return true;
+            return Outcome::Entry;
         return next();
     }
 
-    // The system gives no "do not follow" for a search, so the directory is
-    // looked at just before, the way a listing sees it: one that has become
-    // a junction or a link since it was listed is not entered.
-    bool openListed(std::string_view pattern, Attributes wanted) override
-    {
-        close();
-        const auto separator = pattern.find_last_of("\\/");
-        if (separator != std::string_view::npos && separator > 0
-            && pattern.find('\0') == std::string_view::npos) {
-            const std::string directory(pattern.substr(0, separator));
-            WIN32_FIND_DATAA self{};
-            HANDLE found = INVALID_HANDLE_VALUE;
-            {
-                const NoMediumPrompts quiet;
-                found = ::FindFirstFileA(directory.c_str(), &self);
-            }
-            if (found != INVALID_HANDLE_VALUE) {
-                ::FindClose(found);
-                if (attributesFromFindData(self.dwFileAttributes, self.dwReserved0) & attr::ReparsePoint)
-                    return false;
-            }
-        }
-        return open(pattern, wanted);
-    }
-
-    bool next() override
-    {
-        while (m_handle.valid()) {
-            m_data.dwReserved0 = 0;
-            if (!::FindNextFileA(m_handle.get(), &m_data))
-                break;
-            if (accept())
-                return true;
-        }
-        // ERROR_NO_MORE_FILES, or an error part-way, which ends this
-        // directory as if it were at its end.
-        close();
-        return false;
-    }
-
-    void close() noexcept override { m_handle.reset(); }
-
-    const DirectoryEntry& entry() const override { return m_entry; }
-
-private:
     bool accept()
     {
         const Attributes attributes = attributesFromFindData(m_data.dwFileAttributes, m_data.dwReserved0);
         if (!passesFilter(attributes, m_wanted))
             return false;
-        // cFileName is the long name up to its terminating zero.
-        m_entry = DirectoryEntry{std::string_view(m_data.cFileName), attributes};
+        // cFileName is the long name up to its terminating zero. Windows
+        // listings give no identity: the id stays 0.
+        m_entry = DirectoryEntry{std::string_view(m_data.cFileName), attributes, 0};
         return true;
     }
 
-    FindHandle m_handle;
+    std::vector<Level> m_levels;
+    // The current level's path; the levels above it are its beginnings.
+    std::string m_path;
+    FindHandle m_find;
     WIN32_FIND_DATAA m_data{};
-    std::string m_pattern;
     Attributes m_wanted = 0;
     DirectoryEntry m_entry;
+    std::error_code m_error;
 };
 
 }  // namespace
 
-std::unique_ptr<DirectoryEnumeration> newNativeEnumeration()
+// The bound on open directories is for POSIX, where descriptors run out. A
+// Windows process may hold millions of handles, and a walk is at most as
+// deep as a path of 32,767 characters is long: every level keeps its handle.
+std::unique_ptr<DirectoryEnumeration> newNativeEnumerationKeeping(std::size_t /*keptDirectories*/)
 {
     return std::make_unique<Win32DirectoryEnumeration>();
 }
