@@ -1,4 +1,5 @@
 #include "cli/terminal_text.h"
+#include "platform/path_rules.h"
 
 namespace zorvane::cli {
 
@@ -35,14 +36,13 @@ std::size_t utf8SequenceAt(std::string_view text, std::size_t at)
     return length;
 }
 
-// On Windows the backslash is the path separator and no name can hold one,
-// so it is written as it is: a path in a message reads as the user typed it
-// instead of with every separator doubled.
-#ifdef _WIN32
-constexpr const char* kBackslash = "\\";
-#else
-constexpr const char* kBackslash = "\\\\";
-#endif
+// Where the backslash is the path separator no name can hold one, so it is
+// written as it is: a path in a message reads as the user typed it instead
+// of with every separator doubled.
+const char* backslash()
+{
+    return platform::nativePathRules().separator == '\\' ? "\\" : "\\\\";
+}
 
 void appendHex(std::string& out, unsigned char byte)
 {
@@ -76,7 +76,7 @@ std::string escapeForTerminal(std::string_view text)
             continue;
         }
         switch (byte) {
-        case '\\': out += kBackslash; break;
+        case '\\': out += backslash(); break;
         case '\n': out += "\\n"; break;
         case '\t': out += "\\t"; break;
         case '\r': out += "\\r"; break;

@@ -9,7 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -93,25 +94,32 @@ TEST(RealTree, NamesThatAreNotUtf8AreListedByteForByte)
                       r + "/back\\slash.pas", r + "/-dash.pas", r + "/" + std::string(251, 'n') + ".pas"}));
 }
 
-TEST(RealTree, ADescentEndsWhereThePathGrowsTooLongWithoutACrash)
+TEST(RealTree, ADescentGoesOnPastThePathLimit)
 {
     TestTree tree;
     // 2,600 levels of "dd": far past PATH_MAX, with a file every 100 levels.
     tree.deepChain("deep", 2600, "dd", 100);
     const Lines lines = search(tree.root(), "*.pas");
 
-    // Every file whose directory path fits is listed, in order of depth.
-    const std::size_t fits = (PATH_MAX - tree.root().size() - 6) / 3;
-    std::size_t expected = 0;
-    for (std::size_t level = 100; level <= fits && level <= 2600; level += 100)
-        ++expected;
-    ASSERT_GE(lines.size(), expected - 1);
-    ASSERT_LE(lines.size(), expected + 1);
-    EXPECT_TRUE(lines.front().ends_with("/100.pas"));
-    EXPECT_GT(lines.back().size(), 3000u);
+    // Every file is listed, in order of depth.
+    ASSERT_EQ(lines.size(), 26u);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].ends_with("/" + std::to_string(100 * (i + 1)) + ".pas")) << i;
+    EXPECT_GT(lines.back().size(), 3u * 2600);
 }
 
-TEST(RealTree, UnreadableDirectoriesAreSkippedSilently)
+// Lines, and reports of what could not be read, in walk order.
+class ReportingSink final : public ResultSink {
+public:
+    void append(std::string_view line) override { lines.emplace_back(line); }
+    void skipped(const SkippedDirectory& directory) override
+    {
+        lines.push_back("cannot read " + std::string(directory.path) + ": " + directory.reason.message());
+    }
+    Lines lines;
+};
+
+TEST(RealTree, UnreadableDirectoriesAreSkippedAndReported)
 {
     TestTree tree;
     tree.file("open/seen.pas");
@@ -128,8 +136,11 @@ TEST(RealTree, UnreadableDirectoriesAreSkippedSilently)
         ::close(channel[0]);
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(3);
+        auto enumeration = platform::newNativeEnumeration();
+        ReportingSink sink;
+        FileSearch(*enumeration, sink, "*.pas", platform::posixPathRules).SearchDirectory(tree.root());
         std::string joined;
-        for (const auto& line : search(tree.root(), "*.pas"))
+        for (const auto& line : sink.lines)
             joined += line + "\n";
         const bool ok = ::write(channel[1], joined.data(), joined.size()) == static_cast<ssize_t>(joined.size());
         ::_exit(ok ? 0 : 4);
@@ -147,7 +158,8 @@ TEST(RealTree, UnreadableDirectoriesAreSkippedSilently)
     Lines lines;
     for (std::size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
         lines.push_back(output.substr(start, end - start));
-    EXPECT_EQ(sorted(lines), sorted({r + "/open/seen.pas", r + "/z/last.pas"}));
+    EXPECT_EQ(sorted(lines), sorted({r + "/open/seen.pas", r + "/z/last.pas",
+                                     "cannot read " + r + "/closed: " + std::strerror(EACCES)}));
 }
 
 }  // namespace
