@@ -1,12 +1,11 @@
 #include "platform/current_directory.h"
 #include "platform/in_out_error.h"
+#include "support/process.h"
 #include "support/test_tree.h"
 
 #include <gtest/gtest.h>
 
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -128,40 +127,21 @@ std::optional<Attempt> tryEnterAsUser(const std::string& reachable, const std::s
 {
     if (::geteuid() != 0)
         return tryEnter(root, way);
-    const Attempt broken{-1, "the child process failed", {}};
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
-        return broken;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        constexpr uid_t nobody = 65534;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
-            ::_exit(2);
+    constexpr const char* kUnreachable = "unreachable";
+    const auto report = testing::runAsNobody([&]() -> std::string {
         if (::access(reachable.c_str(), X_OK) != 0)
-            ::_exit(3);
+            return kUnreachable;
         const Attempt attempt = tryEnter(root, way);
-        const std::string report = std::to_string(attempt.code) + '\n' + attempt.message + '\n' + attempt.directory;
-        const bool written = ::write(pipeEnds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
-        ::_exit(written ? 0 : 4);
-    }
-    ::close(pipeEnds[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<std::size_t>(got));
-    ::close(pipeEnds[0]);
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return broken;
-    if (WEXITSTATUS(status) == 3)
+        return std::to_string(attempt.code) + '\n' + attempt.message + '\n' + attempt.directory;
+    });
+    if (!report)
+        return Attempt{-1, "the child process failed", {}};
+    if (*report == kUnreachable)
         return std::nullopt;
-    if (WEXITSTATUS(status) != 0)
-        return broken;
-    const auto first = report.find('\n');
-    const auto second = report.find('\n', first + 1);
-    return Attempt{std::stoi(report.substr(0, first)), report.substr(first + 1, second - first - 1),
-                   report.substr(second + 1)};
+    const auto first = report->find('\n');
+    const auto second = report->find('\n', first + 1);
+    return Attempt{std::stoi(report->substr(0, first)), report->substr(first + 1, second - first - 1),
+                   report->substr(second + 1)};
 }
 
 struct EnterCase {

@@ -1,5 +1,6 @@
 // The search on the real file system, on fixture trees built per test.
 #include "search/file_search.h"
+#include "support/process.h"
 #include "support/test_tree.h"
 
 #include <gtest/gtest.h>
@@ -128,36 +129,20 @@ TEST(RealTree, UnreadableDirectoriesAreSkippedAndReported)
     ::chmod(tree.path("closed").c_str(), 0);
 
     // The superuser reads anything, so the search runs as "nobody" then.
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(channel[0]);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(3);
+    const auto output = testing::runAsNobody([&] {
         auto enumeration = platform::newNativeEnumeration();
         ReportingSink sink;
         FileSearch(*enumeration, sink, "*.pas", platform::posixPathRules).SearchDirectory(tree.root());
         std::string joined;
         for (const auto& line : sink.lines)
             joined += line + "\n";
-        const bool ok = ::write(channel[1], joined.data(), joined.size()) == static_cast<ssize_t>(joined.size());
-        ::_exit(ok ? 0 : 4);
-    }
-    ::close(channel[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, static_cast<std::size_t>(got));
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return joined;
+    });
+    ASSERT_TRUE(output);
     const std::string r = tree.root();
     Lines lines;
-    for (std::size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(output.substr(start, end - start));
+    for (std::size_t start = 0, end; (end = output->find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(output->substr(start, end - start));
     EXPECT_EQ(sorted(lines), sorted({r + "/open/seen.pas", r + "/z/last.pas",
                                      "cannot read " + r + "/closed: " + std::strerror(EACCES)}));
 }

@@ -20,11 +20,11 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-extern "C" {
+namespace {
 
 enum { kMaxRules = 8, kMaxDescriptors = 4096 };
 
-struct rule {
+struct Rule {
     int getdents;
     char name[256];
     int error;
@@ -32,25 +32,30 @@ struct rule {
     int calls;
 };
 
-static struct rule rules[kMaxRules];
-static int ruleCount = -1;
+Rule rules[kMaxRules];
+int ruleCount = -1;
 // For each descriptor opened on a directory a getdents rule names: rule + 1.
-static int watched[kMaxDescriptors];
-static int getdentsCalls[kMaxDescriptors];
+int watched[kMaxDescriptors];
+int getdentsCalls[kMaxDescriptors];
 
-static int errorNamed(const char* name)
+int errorNamed(const char* name)
 {
-    static const struct { const char* name; int value; } known[] = {
+    struct Known {
+        const char* name;
+        int value;
+    };
+    static const Known known[] = {
         {"EACCES", EACCES}, {"EMFILE", EMFILE}, {"ENFILE", ENFILE},
         {"EIO", EIO}, {"ENOMEM", ENOMEM}, {"ENOENT", ENOENT},
     };
-    for (size_t i = 0; i < sizeof known / sizeof known[0]; ++i)
-        if (strcmp(known[i].name, name) == 0)
-            return known[i].value;
+    for (const Known& entry : known) {
+        if (strcmp(entry.name, name) == 0)
+            return entry.value;
+    }
     return EINVAL;
 }
 
-static void readRules(void)
+void readRules(void)
 {
     if (ruleCount >= 0)
         return;
@@ -71,7 +76,7 @@ static void readRules(void)
         const char* passes = strtok_r(NULL, ":", &saveField);
         if (!call || !name || !error)
             continue;
-        struct rule* rule = &rules[ruleCount++];
+        Rule* rule = &rules[ruleCount++];
         rule->getdents = strcmp(call, "getdents") == 0;
         strncpy(rule->name, name, sizeof rule->name - 1);
         rule->error = errorNamed(error);
@@ -79,7 +84,7 @@ static void readRules(void)
     }
 }
 
-static const char* lastComponent(const char* path)
+const char* lastComponent(const char* path)
 {
     size_t length = strlen(path);
     while (length > 1 && path[length - 1] == '/')
@@ -88,7 +93,7 @@ static const char* lastComponent(const char* path)
     const char* start = end;
     while (start > path && start[-1] != '/')
         --start;
-    static __thread char name[256];
+    thread_local char name[256];
     size_t size = (size_t)(end - start) < sizeof name - 1 ? (size_t)(end - start) : sizeof name - 1;
     memcpy(name, start, size);
     name[size] = '\0';
@@ -96,7 +101,7 @@ static const char* lastComponent(const char* path)
 }
 
 // The rule that fails this open, or -1; notes getdents rules to watch.
-static int failingOpen(const char* path, int* watch)
+int failingOpen(const char* path, int* watch)
 {
     readRules();
     *watch = -1;
@@ -115,7 +120,7 @@ static int failingOpen(const char* path, int* watch)
     return -1;
 }
 
-static int opened(int fd, int watch)
+int opened(int fd, int watch)
 {
     if (fd >= 0 && fd < kMaxDescriptors) {
         watched[fd] = watch + 1;
@@ -124,62 +129,73 @@ static int opened(int fd, int watch)
     return fd;
 }
 
-#define OPEN_AT(function, real_name)                                                   \
-    int function(int directory, const char* path, int flags, ...)                      \
-    {                                                                                  \
-        mode_t mode = 0;                                                               \
-        if (flags & (O_CREAT | O_TMPFILE)) {                                           \
-            va_list arguments;                                                         \
-            va_start(arguments, flags);                                                \
-            mode = va_arg(arguments, mode_t);                                          \
-            va_end(arguments);                                                         \
-        }                                                                              \
-        static int (*real)(int, const char*, int, ...);                                \
-        if (!real)                                                                     \
-            real = (int (*)(int, const char*, int, ...))dlsym(RTLD_NEXT, real_name);    \
-        int watch;                                                                     \
-        const int rule = failingOpen(path, &watch);                                    \
-        if (rule >= 0) {                                                               \
-            errno = rules[rule].error;                                                 \
-            return -1;                                                                 \
-        }                                                                              \
-        return opened(real(directory, path, flags, mode), watch);                      \
+// The next definition of a call, past this library: the C library's.
+template <typename Function>
+Function* nextDefinition(const char* name)
+{
+    return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+}
+
+// Fails the open when a rule says so, else makes it and watches the result.
+template <typename Open>
+int guardedOpen(const char* path, Open open)
+{
+    int watch;
+    const int rule = failingOpen(path, &watch);
+    if (rule >= 0) {
+        errno = rules[rule].error;
+        return -1;
+    }
+    return opened(open(), watch);
+}
+
+// The mode argument, present only when the flags create a file.
+#define MODE_ARGUMENT(flags)                           \
+    mode_t mode = 0;                                   \
+    if ((flags) & (O_CREAT | O_TMPFILE)) {             \
+        va_list arguments;                             \
+        va_start(arguments, flags);                    \
+        mode = va_arg(arguments, mode_t);              \
+        va_end(arguments);                             \
     }
 
-#define OPEN(function, real_name)                                                      \
-    int function(const char* path, int flags, ...)                                     \
-    {                                                                                  \
-        mode_t mode = 0;                                                               \
-        if (flags & (O_CREAT | O_TMPFILE)) {                                           \
-            va_list arguments;                                                         \
-            va_start(arguments, flags);                                                \
-            mode = va_arg(arguments, mode_t);                                          \
-            va_end(arguments);                                                         \
-        }                                                                              \
-        static int (*real)(const char*, int, ...);                                     \
-        if (!real)                                                                     \
-            real = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, real_name);         \
-        int watch;                                                                     \
-        const int rule = failingOpen(path, &watch);                                    \
-        if (rule >= 0) {                                                               \
-            errno = rules[rule].error;                                                 \
-            return -1;                                                                 \
-        }                                                                              \
-        return opened(real(path, flags, mode), watch);                                 \
-    }
+}  // namespace
 
-OPEN_AT(openat, "openat")
-OPEN_AT(openat64, "openat64")
-OPEN(open, "open")
-OPEN(open64, "open64")
+extern "C" {
+
+int openat(int directory, const char* path, int flags, ...)
+{
+    MODE_ARGUMENT(flags)
+    static auto* real = nextDefinition<int(int, const char*, int, ...)>("openat");
+    return guardedOpen(path, [&] { return real(directory, path, flags, mode); });
+}
+
+int openat64(int directory, const char* path, int flags, ...)
+{
+    MODE_ARGUMENT(flags)
+    static auto* real = nextDefinition<int(int, const char*, int, ...)>("openat64");
+    return guardedOpen(path, [&] { return real(directory, path, flags, mode); });
+}
+
+int open(const char* path, int flags, ...)
+{
+    MODE_ARGUMENT(flags)
+    static auto* real = nextDefinition<int(const char*, int, ...)>("open");
+    return guardedOpen(path, [&] { return real(path, flags, mode); });
+}
+
+int open64(const char* path, int flags, ...)
+{
+    MODE_ARGUMENT(flags)
+    static auto* real = nextDefinition<int(const char*, int, ...)>("open64");
+    return guardedOpen(path, [&] { return real(path, flags, mode); });
+}
 
 ssize_t getdents64(int fd, void* buffer, size_t size)
 {
-    static ssize_t (*real)(int, void*, size_t);
-    if (!real)
-        real = (ssize_t (*)(int, void*, size_t))dlsym(RTLD_NEXT, "getdents64");
+    static auto* real = nextDefinition<ssize_t(int, void*, size_t)>("getdents64");
     if (fd >= 0 && fd < kMaxDescriptors && watched[fd] > 0) {
-        const struct rule* rule = &rules[watched[fd] - 1];
+        const Rule* rule = &rules[watched[fd] - 1];
         if (getdentsCalls[fd]++ >= rule->passes) {
             errno = rule->error;
             return -1;
@@ -190,9 +206,7 @@ ssize_t getdents64(int fd, void* buffer, size_t size)
 
 int close(int fd)
 {
-    static int (*real)(int);
-    if (!real)
-        real = (int (*)(int))dlsym(RTLD_NEXT, "close");
+    static auto* real = nextDefinition<int(int)>("close");
     if (fd >= 0 && fd < kMaxDescriptors)
         watched[fd] = 0;
     return real(fd);

@@ -1,6 +1,8 @@
 // Runs a program as a black box and collects what it printed and how it ended.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,5 +23,11 @@ struct ProcessOptions {
 };
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+// Runs `work` in a child process that has the rights of the user "nobody"
+// when this process is root (root reads everything, so permissions only
+// count for another user), and gives back what `work` returned. Nothing
+// when the child could not give up root's rights or did not finish.
+std::optional<std::string> runAsNobody(const std::function<std::string()>& work);
 
 }  // namespace zorvane::testing

@@ -134,8 +134,10 @@ public:
         if (name.find('\0') != std::string_view::npos || name.find('/') != std::string_view::npos)
             return fail(systemError(EINVAL));
         const std::size_t parent = m_levels.size() - 1;
-        if (const std::error_code error = reopen(parent))
-            return fail(error);
+        const std::error_code unreachable = reopen(parent);
+        dropWayUp();  // it leads up from a level that is no longer on the walk's path
+        if (unreachable)
+            return fail(unreachable);
 
         m_name.assign(name);
         FileDescriptor fd(openBelow(parent, m_name.c_str()));
@@ -163,25 +165,19 @@ public:
         m_listing = false;
         if (m_levels.size() < 2)
             return;
+        dropWayUp();
         Level& child = m_levels.back();
-        Level& parent = m_levels[m_levels.size() - 2];
-        // The parent's descriptor was given up while the walk was deeper: its
-        // child's ".." leads back to it, as long as the child has not been
-        // moved elsewhere since (then the parent is reached again by name
-        // when it is needed).
-        if (!parent.fd.valid() && child.fd.valid()) {
-            FileDescriptor up(::openat(child.fd.get(), "..", kDirectoryFlags | O_NOFOLLOW));
-            if (up.valid() && identityOf(up.get()) == parent.identity) {
-                parent.fd = std::move(up);
-                ++m_openCount;
-                m_evictFrom = std::min(m_evictFrom, m_levels.size() - 2);
-            }
-        }
-        if (child.fd.valid())
+        // The parent's descriptor was given up while the walk was deeper:
+        // the child's is kept as the way back up, through "..", should the
+        // walk need the parent again.
+        if (!m_levels[m_levels.size() - 2].fd.valid() && child.fd.valid()) {
+            m_wayUp = std::move(child.fd);
+            m_wayUpLevel = m_levels.size() - 1;
+        } else if (child.fd.valid()) {
             --m_openCount;
+        }
         m_names.resize(child.nameOffset);
         m_levels.pop_back();
-        keepWithinBound();
     }
 
     Outcome next() override
@@ -213,6 +209,7 @@ public:
     void close() noexcept override
     {
         m_listing = false;
+        m_wayUp.reset();
         m_levels.clear();
         m_names.clear();
         m_openCount = 0;
@@ -263,7 +260,8 @@ private:
     bool releaseKept(std::size_t inUse)
     {
         const int saved = errno;
-        bool released = false;
+        bool released = m_wayUp.valid();
+        dropWayUp();
         for (std::size_t i = 1; i + 1 < m_levels.size(); ++i) {
             if (i != inUse && m_levels[i].fd.valid()) {
                 m_levels[i].fd.reset();
@@ -276,11 +274,44 @@ private:
         return released;
     }
 
+    // Reaches level `index` again from the way up kept by closeChild(),
+    // through "..", one level at a time, each the directory it was. False
+    // when there is no such way, or a directory on it has been moved.
+    bool climbTo(std::size_t index)
+    {
+        if (!m_wayUp.valid() || m_wayUpLevel <= index)
+            return false;
+        while (m_wayUpLevel > index) {
+            FileDescriptor up(::openat(m_wayUp.get(), "..", kDirectoryFlags | O_NOFOLLOW));
+            if (!up.valid() || identityOf(up.get()) != m_levels[m_wayUpLevel - 1].identity) {
+                dropWayUp();
+                return false;
+            }
+            m_wayUp = std::move(up);
+            --m_wayUpLevel;
+        }
+        m_levels[index].fd = std::move(m_wayUp);
+        m_evictFrom = std::min(m_evictFrom, index);
+        keepWithinBound();
+        return true;
+    }
+
+    void dropWayUp() noexcept
+    {
+        if (m_wayUp.valid()) {
+            m_wayUp.reset();
+            --m_openCount;
+        }
+    }
+
     // Makes sure level `index` has its descriptor: if it was given up, it is
-    // opened again from its nearest open ancestor, one name at a time, and
-    // each directory on the way must be the one the walk came down through.
+    // reached again through the way up, or else opened again from its
+    // nearest open ancestor, one name at a time; either way each directory
+    // must be the one the walk came down through.
     std::error_code reopen(std::size_t index)
     {
+        if (m_levels[index].fd.valid() || climbTo(index))
+            return {};
         std::size_t from = index;
         while (!m_levels[from].fd.valid())
             --from;  // the start directory's descriptor is never given up
@@ -373,6 +404,10 @@ private:
     const std::size_t m_kept;
     std::size_t m_openCount = 0;
     std::size_t m_evictFrom = 1;  // no level above this one has a descriptor to give up
+    // The descriptor of a level the walk has left, below one whose own was
+    // given up: the way back up to it (see closeChild).
+    FileDescriptor m_wayUp;
+    std::size_t m_wayUpLevel = 0;
 
     std::optional<Wildcard> m_pattern;
     Attributes m_wanted = 0;
