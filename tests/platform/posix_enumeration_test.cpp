@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace zorvane::platform {
 namespace {
@@ -98,7 +99,15 @@ TEST_F(PosixEnumerationTest, TellsTheEndFromAnErrorAndClosesSafely)
     neverOpened->close();
     neverOpened->closeChild();
 
+    // Only a name of this directory's own entries: nothing that leads up or
+    // elsewhere, and the current level stays.
     ASSERT_EQ(enumeration->open(tree.root() + "/*.*", 0x46), Outcome::Entry);
+    const std::vector<std::string> elsewhere{"..", ".", "", "sub/..", "to-sub", std::string("sub\0x", 5)};
+    for (const std::string& name : elsewhere) {
+        EXPECT_EQ(enumeration->openChild(name, 0, 0x10), Outcome::Error) << name;
+        EXPECT_NE(enumeration->error(), std::error_code()) << name;
+    }
+    EXPECT_EQ(enumeration->openChild("sub", 0, attr::Special), Outcome::Entry);  // "." and ".."
     enumeration->close();
     enumeration->close();
     EXPECT_EQ(enumeration->next(), Outcome::End);

@@ -131,7 +131,10 @@ public:
         m_listing = false;
         if (m_levels.empty())
             return fail(systemError(EBADF));
-        if (name.find('\0') != std::string_view::npos || name.find('/') != std::string_view::npos)
+        // One name of an entry of this directory: "..", a path or a NUL
+        // would lead somewhere else.
+        if (name.empty() || name == "." || name == ".."
+            || name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
             return fail(systemError(EINVAL));
         const std::size_t parent = m_levels.size() - 1;
         const std::error_code unreachable = reopen(parent);
