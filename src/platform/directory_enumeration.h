@@ -79,8 +79,9 @@ public:
 };
 
 // How many directories of the walk's path a native enumeration keeps open at
-// once. Deeper levels are reached again from their nearest open ancestor when
-// the walk comes back up to them.
+// once (on POSIX also at most a quarter of the process's descriptor limit).
+// Deeper levels are reached again from below or from their nearest open
+// ancestor when the walk comes back up to them.
 inline constexpr std::size_t kKeptDirectories = 64;
 
 // The enumeration of the file system the program runs on.

@@ -201,9 +201,10 @@ TEST_F(CliTest, ReportsEveryDirectoryItCannotReadAndSearchesTheRest)
     }
 }
 
-// With few descriptors left, the walk gives up those it keeps for the way
-// back up and goes on: every level of a deep tree is still listed.
-TEST(CliLimits, ADescriptorLimitBelowWhatTheWalkKeepsLosesNothing)
+// A small descriptor limit, or one that runs out during the walk: the
+// walk keeps fewer descriptors for the way back up, gives up those it kept
+// and tries again, and every level of a deep tree is still listed.
+TEST(CliLimits, FewDescriptorsLoseNothing)
 {
     TestTree deep;
     std::string relative = "top";
@@ -214,11 +215,26 @@ TEST(CliLimits, ADescriptorLimitBelowWhatTheWalkKeepsLosesNothing)
     }
     const auto unlimited = runProcess({kTool, deep.root()});
     ASSERT_EQ(unlimited.exitCode, 0);
+    ASSERT_EQ(splitSorted(unlimited.out, '\n').size(), 80u);
+
     const auto limited = runProcess({"/bin/sh", "-c", "ulimit -n 12 && exec \"$0\" \"$@\"", kTool, deep.root()});
     EXPECT_EQ(limited.exitCode, 0) << limited.err;
     EXPECT_EQ(limited.err, "");
     EXPECT_EQ(limited.out, unlimited.out);
-    EXPECT_EQ(splitSorted(limited.out, '\n').size(), 80u);
+
+    // Out of descriptors at the first open of level 30 only, as when other
+    // threads of the process hold them for a moment.
+    for (const char* error : {"EMFILE", "ENFILE"}) {
+        ProcessOptions options;
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        options.environment = {"LD_PRELOAD=" ZORVANE_FAULT_LIBRARY,
+                               std::string("ZORVANE_FAULTS=open:level30:") + error + ":-1",
+                               "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":verify_asan_link_order=0"};
+        const auto exhausted = runProcess({kTool, deep.root()}, options);
+        EXPECT_EQ(exhausted.exitCode, 0) << error << exhausted.err;
+        EXPECT_EQ(exhausted.err, "") << error;
+        EXPECT_EQ(exhausted.out, unlimited.out) << error;
+    }
 }
 
 }  // namespace

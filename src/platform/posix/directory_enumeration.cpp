@@ -13,6 +13,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,10 +88,21 @@ std::error_code openError(int code)
     return code == ELOOP || code == ENOTDIR ? changedDuringWalk() : systemError(code);
 }
 
+// At most a quarter of the process's descriptors, so that the program
+// around the walk (the window's display connection, fonts, the output)
+// keeps what it needs; never fewer than the two the walk cannot do without.
+std::size_t boundedByLimit(std::size_t wanted)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        wanted = std::min<std::size_t>(wanted, limit.rlim_cur / 4);
+    return std::max<std::size_t>(wanted, 2);
+}
+
 class PosixDirectoryEnumeration final : public DirectoryEnumeration {
 public:
     explicit PosixDirectoryEnumeration(std::size_t keptDirectories)
-        : m_buffer(std::make_unique<char[]>(kBufferSize)), m_kept(std::max<std::size_t>(keptDirectories, 2))
+        : m_buffer(std::make_unique<char[]>(kBufferSize)), m_kept(boundedByLimit(keptDirectories))
     {
     }
 
