@@ -58,6 +58,10 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
         ::dup2(devNull, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        // The program starts with the three standard streams and nothing
+        // else of this process's (tests count and limit its descriptors).
+        for (int fd = 3, last = static_cast<int>(::sysconf(_SC_OPEN_MAX)); fd < last && fd < 65536; ++fd)
+            ::close(fd);
         for (const auto& variable : options.environment)
             ::putenv(const_cast<char*>(variable.c_str()));
         std::vector<char*> args;
