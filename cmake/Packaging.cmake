@@ -15,7 +15,57 @@ install(FILES data/icons/${ZORVANE_APP_ID}-48.png DESTINATION ${CMAKE_INSTALL_DA
         RENAME ${ZORVANE_APP_ID}.png)
 install(FILES data/icons/${ZORVANE_APP_ID}-256.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps
         RENAME ${ZORVANE_APP_ID}.png)
-install(FILES data/zorvane-find.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(UNIX)
+  # The Debian layout: man pages and the changelog compressed, and the
+  # copyright file beside the changelog. gzip -n leaves out the name and
+  # the time, so the same sources give the same package.
+  find_program(ZORVANE_GZIP gzip REQUIRED)
+  set(ZORVANE_COMPRESSED_DIR ${PROJECT_BINARY_DIR}/compressed)
+  set(ZORVANE_COMPRESSED_FILES)
+  # zorvane_gzip(SOURCE NAME): NAME.gz in the build tree from data/SOURCE.
+  function(zorvane_gzip source name)
+    set(copy ${ZORVANE_COMPRESSED_DIR}/${name})
+    add_custom_command(
+      OUTPUT ${copy}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/data/${source} ${copy}
+      COMMAND ${ZORVANE_GZIP} -9nf ${copy}
+      DEPENDS ${PROJECT_SOURCE_DIR}/data/${source}
+      VERBATIM)
+    set(ZORVANE_COMPRESSED_FILES ${ZORVANE_COMPRESSED_FILES} ${copy}.gz PARENT_SCOPE)
+  endfunction()
+  zorvane_gzip(zorvane-find.1 zorvane-find.1)
+  zorvane_gzip(zorvane.1 zorvane.1)
+  zorvane_gzip(changelog changelog)
+  add_custom_target(zorvane_compressed_data ALL DEPENDS ${ZORVANE_COMPRESSED_FILES})
+
+  install(FILES ${ZORVANE_COMPRESSED_DIR}/zorvane-find.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  if(TARGET zorvane)
+    install(FILES ${ZORVANE_COMPRESSED_DIR}/zorvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+  install(FILES ${ZORVANE_COMPRESSED_DIR}/changelog.gz data/copyright
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zorvane)
+else()
+  install(FILES data/zorvane-find.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+# The Debian package is checked by lintian (tests/packaging/check-deb.sh):
+# no errors, no warnings. The informational tags it still gives are these:
+# - binary-has-unneeded-section .comment: the compiler's and the C
+#   library's version notes; CPack's strip keeps them, and they take a few
+#   hundred bytes.
+# - hardening-no-fortify-functions: the build takes the compiler's own
+#   flags, not dpkg-buildflags' -D_FORTIFY_SOURCE=2; the code keeps its
+#   text in std::string, not in the fixed C buffers that the fortified
+#   functions guard.
+# Every library is resolved at start-up (bindnow, lintian's
+# hardening-no-bindnow), so the relocation tables can be read-only from then
+# on.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  target_link_options(zorvane-find PRIVATE LINKER:-z,relro,-z,now)
+  if(TARGET zorvane)
+    target_link_options(zorvane PRIVATE LINKER:-z,relro,-z,now)
+  endif()
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zorvane)

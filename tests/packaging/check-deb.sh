@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree into a scratch folder and
-# checks its file list and dependencies.
+# checks its file list and dependencies, and that lintian finds neither an
+# error nor a warning in it.
 set -euo pipefail
 build_dir=$1
 with_window=$2
@@ -16,9 +17,11 @@ expected=(
   /usr/share/icons/hicolor/scalable/apps/org.zorvane.Zorvane.svg
   /usr/share/icons/hicolor/48x48/apps/org.zorvane.Zorvane.png
   /usr/share/icons/hicolor/256x256/apps/org.zorvane.Zorvane.png
-  /usr/share/man/man1/zorvane-find.1
+  /usr/share/man/man1/zorvane-find.1.gz
+  /usr/share/doc/zorvane/copyright
+  /usr/share/doc/zorvane/changelog.gz
 )
-[[ $with_window == ON ]] && expected+=(/usr/bin/zorvane)
+[[ $with_window == ON ]] && expected+=(/usr/bin/zorvane /usr/share/man/man1/zorvane.1.gz)
 status=0
 for path in "${expected[@]}"; do
   grep -qx "$path" <<<"$files" || { echo "missing from the package: $path"; status=1; }
@@ -29,6 +32,29 @@ if [[ $with_window == ON ]]; then
   for package in libqt6widgets6 qt6-qpa-plugins; do
     grep -q "$package" <<<"$depends" || { echo "Depends lacks $package: $depends"; status=1; }
   done
+fi
+# Compressed files are stored without a name or a time (gzip -n), so the
+# same sources give the same package.
+mkdir "$scratch/root"
+dpkg-deb -x "$deb" "$scratch/root"
+while read -r compressed; do
+  header=$(od -An -tx1 -N8 "$compressed" | tr -d ' \n')
+  [[ $header == 1f8b080000000000 ]] || { echo "stored with a name or a time: ${compressed#"$scratch/root"}"; status=1; }
+done < <(find "$scratch/root" -name '*.gz')
+if command -v lintian >/dev/null; then
+  # The informational and pedantic tags are listed too, but only errors
+  # and warnings fail the package (or lintian failing to run at all).
+  lintian_status=0
+  lintian --fail-on error,warning --display-info --pedantic --tag-display-limit 0 "$deb" \
+    > "$scratch/lintian.log" 2>&1 || lintian_status=$?
+  sed 's/^/lintian: /' "$scratch/lintian.log"
+  if ((lintian_status != 0)) || grep -Eq '^(E|W): ' "$scratch/lintian.log"; then
+    echo "lintian finds errors or warnings in the package (status $lintian_status)"
+    status=1
+  fi
+else
+  echo "lintian is not installed: the package is not checked by it"
+  status=1
 fi
 echo "package $(basename "$deb"): ${#expected[@]} files checked; Depends: $depends"
 exit $status
