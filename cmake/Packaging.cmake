@@ -44,6 +44,12 @@ if(UNIX)
   endif()
   install(FILES ${ZORVANE_COMPRESSED_DIR}/changelog.gz data/copyright
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zorvane)
+
+  # Completions of zorvane-find, where each shell looks for them.
+  install(FILES data/completions/zorvane-find.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zorvane-find)
+  install(FILES data/completions/_zorvane-find DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+  install(FILES data/completions/zorvane-find.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 else()
   install(FILES data/zorvane-find.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()

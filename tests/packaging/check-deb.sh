@@ -20,6 +20,9 @@ expected=(
   /usr/share/man/man1/zorvane-find.1.gz
   /usr/share/doc/zorvane/copyright
   /usr/share/doc/zorvane/changelog.gz
+  /usr/share/bash-completion/completions/zorvane-find
+  /usr/share/zsh/vendor-completions/_zorvane-find
+  /usr/share/fish/vendor_completions.d/zorvane-find.fish
 )
 [[ $with_window == ON ]] && expected+=(/usr/bin/zorvane /usr/share/man/man1/zorvane.1.gz)
 status=0
