@@ -105,7 +105,7 @@ TEST(RealTree, ADescentGoesOnPastThePathLimit)
     // Every file is listed, in order of depth.
     ASSERT_EQ(lines.size(), 26u);
     for (std::size_t i = 0; i < lines.size(); ++i)
-        EXPECT_TRUE(lines[i].ends_with("/" + std::to_string(100 * (i + 1)) + ".pas")) << i;
+        EXPECT_TRUE(lines[i].ends_with('/' + std::to_string(100 * (i + 1)) + ".pas")) << i;
     EXPECT_GT(lines.back().size(), 3u * 2600);
 }
 
