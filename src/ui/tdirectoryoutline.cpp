@@ -348,14 +348,19 @@ void TDirectoryOutline::announceSelection()
     QAccessible::updateAccessibility(&selection);
 }
 
+// An entry with sub-entries went from collapsed to expanded or back; one
+// read for the first time without any stopped being expandable.
 void TDirectoryOutline::announceExpansion(const Node* node)
 {
     const int row = rowOf(node);
     if (row < 0)
         return;
     QAccessible::State changed;
-    changed.expanded = true;
     changed.collapsed = true;
+    if (node->hasChildren())
+        changed.expanded = true;
+    else
+        changed.expandable = true;
     QAccessibleStateChangeEvent event(this, changed);
     event.setChild(row);
     QAccessible::updateAccessibility(&event);
@@ -401,10 +406,12 @@ void TDirectoryOutline::expand(Node* node)
 {
     if (!node || node->expanded)
         return;
+    const bool wasRead = node->read;
     read(node);
     node->expanded = true;
     rebuildRows();
-    announceExpansion(node);
+    if (node->hasChildren() || !wasRead)
+        announceExpansion(node);
 }
 
 void TDirectoryOutline::collapse(Node* node)
@@ -413,7 +420,8 @@ void TDirectoryOutline::collapse(Node* node)
         return;
     node->expanded = false;
     rebuildRows();
-    announceExpansion(node);
+    if (node->hasChildren())
+        announceExpansion(node);
     for (Node* above = m_selected ? m_selected->parent : nullptr; above; above = above->parent) {
         if (above == node) {
             select(node);

@@ -79,10 +79,11 @@ QAccessibleInterface* TDirectoryOutlineAccessible::child(int index) const
 
 int TDirectoryOutlineAccessible::indexOfChild(const QAccessibleInterface* child) const
 {
-    if (!child || child->role() != QAccessible::TreeItem || child->object() != outline())
+    const auto* rowChild = dynamic_cast<const TDirectoryOutlineRowAccessible*>(child);
+    if (!rowChild || rowChild->outline() != outline())
         return -1;
     forgetStaleRows();
-    const int row = static_cast<const TDirectoryOutlineRowAccessible*>(child)->row();
+    const int row = rowChild->row();
     const auto found = m_rows.constFind(row);
     if (found == m_rows.cend() || QAccessible::accessibleInterface(*found) != child)
         return -1;
@@ -117,9 +118,11 @@ bool TDirectoryOutlineRowAccessible::isValid() const
     return m_outline && m_row >= 0 && m_row < m_outline->rowCount();
 }
 
+// No object of its own: QAccessible keeps one interface per object, and the
+// tree's object is the tree's.
 QObject* TDirectoryOutlineRowAccessible::object() const
 {
-    return m_outline;
+    return nullptr;
 }
 
 QWindow* TDirectoryOutlineRowAccessible::window() const

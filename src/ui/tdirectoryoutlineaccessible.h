@@ -64,6 +64,7 @@ public:
     QStringList keyBindingsForAction(const QString& actionName) const override;
 
     int row() const { return m_row; }
+    TDirectoryOutline* outline() const { return m_outline; }
 
 private:
     QPointer<TDirectoryOutline> m_outline;
