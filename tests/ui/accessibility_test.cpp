@@ -124,20 +124,21 @@ private:
     QString root() const { return QString::fromStdString(m_tree->root()); }
 
     // A shown, focused tree of `height` pixels on `tree`'s root, its events
-    // recorded from here on.
-    void showOutline(const TestTree& tree, int height = 121)
+    // recorded from here on; false when it did not get the focus.
+    [[nodiscard]] bool showOutline(const TestTree& tree, int height = 121)
     {
         m_outline = std::make_unique<TDirectoryOutline>();
         m_outline->setBeep([] {});
         m_outline->resize(213, height);
         m_outline->show();
         m_outline->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_outline.get()));
+        if (!QTest::qWaitForWindowActive(m_outline.get()))
+            return false;
         m_outline->setFocus(Qt::OtherFocusReason);
-        QVERIFY(m_outline->hasFocus());
         m_outline->setDrive(tree.root());
         g_watched = m_outline.get();
         g_events.clear();
+        return m_outline->hasFocus();
     }
 
     // "+ Down Return" and the like: one key a word.
@@ -262,7 +263,7 @@ private slots:
 
     void treeExposesItsRowsAsChildren()
     {
-        showOutline(*m_tree);
+        QVERIFY(showOutline(*m_tree));
         QAccessibleInterface* outline = tree();
         QVERIFY(outline);
         QCOMPARE(outline->role(), QAccessible::Tree);
@@ -332,7 +333,7 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QStringList, rows);
         QFETCH(QStringList, events);
-        showOutline(*m_tree);
+        QVERIFY(showOutline(*m_tree));
         pressKeys(keys);
         rows.replaceInStrings(QStringLiteral("<root>"), root());
         QCOMPARE(describeChildren(tree()), rows);
@@ -343,7 +344,7 @@ private slots:
 
     void selectedRowIsNotFocusedWithoutTheFocus()
     {
-        showOutline(*m_tree);
+        QVERIFY(showOutline(*m_tree));
         pressKeys(QStringLiteral("+"));
         m_outline->clearFocus();
         g_events.clear();
@@ -357,7 +358,7 @@ private slots:
     // interfaces made before are dropped and the new ones read the new rows.
     void rowInterfacesFollowTheRows()
     {
-        showOutline(*m_tree);
+        QVERIFY(showOutline(*m_tree));
         pressKeys(QStringLiteral("+"));
         QAccessibleInterface* before = tree()->child(3);
         QCOMPARE(before->text(QAccessible::Name), QStringLiteral("b"));
@@ -375,7 +376,7 @@ private slots:
         TestTree many;
         for (int i = 0; i < 30; ++i)
             many.dir(QStringLiteral("d%1").arg(i, 2, 10, QLatin1Char('0')).toStdString());
-        showOutline(many, 121);
+        QVERIFY(showOutline(many, 121));
         pressKeys(QStringLiteral("+"));
         QAccessibleInterface* outline = tree();
         QCOMPARE(outline->childCount(), 31);
@@ -394,7 +395,7 @@ private slots:
     {
         TestTree other;
         other.dir("x");
-        showOutline(*m_tree);
+        QVERIFY(showOutline(*m_tree));
         pressKeys(QStringLiteral("+ Down"));
         const QAccessible::Id id = QAccessible::uniqueId(tree()->child(1));
         g_events.clear();
@@ -410,7 +411,7 @@ private slots:
     // both carried out from the event loop.
     void rowActionsSelectAndToggle()
     {
-        showOutline(*m_tree);
+        QVERIFY(showOutline(*m_tree));
         pressKeys(QStringLiteral("+"));
         QAccessibleActionInterface* actions = tree()->child(2)->actionInterface();
         QVERIFY(actions);

@@ -55,7 +55,12 @@ done
 # The tree opens at the root of the volume that holds the current directory.
 start=/tmp
 volume=$(df --output=target "$start" | tail -n 1)
-(cd "$start" && QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$program") &
+# On a sanitizer build: libxkbcommon-x11 copies X atom names with strndup from
+# buffers that end without a NUL, which strict string checks take for an
+# overflow before the window exists; the program's own strings are checked by
+# the offscreen tests.
+asan_options=${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0
+(cd "$start" && ASAN_OPTIONS=$asan_options QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$program") &
 pids+=($!)
 
 window=
