@@ -70,24 +70,27 @@ TMainForm::TMainForm(QWidget* parent) : TForm(parent), m_enumerationSource(platf
     setTabOrder(lbFiles, dolDirectories);
     setTabOrder(dolDirectories, btnClose);
 
-    // What a screen reader says for each control; the visible labels stay
-    // as they are.
+    // Each field is announced by the caption above it, and every control
+    // speaks the language of the captions; the labels look as they did.
+    Label1->setBuddy(dcbDrives);
+    lblFileMask->setBuddy(edtFileMask);
     const struct {
         QWidget* control;
-        const char* name;
-        const char* description;
+        QString name;
+        QString description;
     } accessibleTexts[] = {
-        {dcbDrives, "Drive", "The volume to search"},
-        {edtFileMask, "File mask", "Names to look for; * matches any run of characters, ? one character"},
-        {btnSearchForFiles, "Search", "Search the chosen directory and everything below it"},
-        {lbFiles, "Results", "Full paths of the files found"},
-        {dolDirectories, "Directory tree", "The directory to search"},
-        {btnClose, "Close", "Close Zorvane"},
-        {stat1, "Status bar", ""},
+        {dcbDrives, QStringLiteral("搜索路径"), QStringLiteral("要搜索的驱动器")},
+        {edtFileMask, QStringLiteral("文件名称"),
+         QStringLiteral("要查找的文件名；* 代表任意多个字符，? 代表一个字符")},
+        {btnSearchForFiles, QStringLiteral("搜索"), QStringLiteral("在所选目录及其下的所有目录中搜索文件")},
+        {lbFiles, QStringLiteral("搜索结果"), QStringLiteral("找到的文件的完整路径")},
+        {dolDirectories, QStringLiteral("目录树"), QStringLiteral("要搜索的目录")},
+        {btnClose, QStringLiteral("关闭"), QStringLiteral("关闭窗口")},
+        {stat1, QStringLiteral("状态栏"), QString()},
     };
     for (const auto& texts : accessibleTexts) {
-        texts.control->setAccessibleName(QString::fromLatin1(texts.name));
-        texts.control->setAccessibleDescription(QString::fromLatin1(texts.description));
+        texts.control->setAccessibleName(texts.name);
+        texts.control->setAccessibleDescription(texts.description);
     }
 
     connect(dcbDrives, &TDriveComboBox::changed, this, [this] { dcbDrivesChange(dcbDrives); });

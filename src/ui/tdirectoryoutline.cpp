@@ -5,7 +5,9 @@
 #include "platform/wildcard.h"
 #include "search/file_search.h"
 #include "ui/pictures.h"
+#include "ui/tdirectoryoutlineaccessible.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QKeyEvent>
@@ -67,6 +69,7 @@ TDirectoryOutline::TDirectoryOutline(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+    installDirectoryOutlineAccessibility();
     updateMetrics();
 }
 
@@ -176,9 +179,10 @@ void TDirectoryOutline::setDrive(const std::string& driveRoot)
     m_root->name = driveRoot;
     m_selected = m_root.get();
     m_pressedRow = -1;
-    rebuildRows();
+    rebuildRows(true);
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
+    announceSelection();
 }
 
 // The directories from below the root down to `node`, as they were listed.
@@ -262,9 +266,12 @@ void TDirectoryOutline::read(Node* node)
     }
 }
 
-void TDirectoryOutline::rebuildRows()
+void TDirectoryOutline::rebuildRows(bool replaced)
 {
     ++m_generation;
+    std::vector<Node*> before;
+    if (!replaced)
+        before.swap(m_visible);
     m_visible.clear();
     m_contentWidth = 0;
     if (m_root) {
@@ -286,6 +293,77 @@ void TDirectoryOutline::rebuildRows()
     }
     updateScrollBars();
     viewport()->update();
+    announceRows(before, replaced);
+}
+
+// Tells the accessibility layer which rows came or went: one block of rows
+// inserted (an entry expanded) or removed (collapsed), or a new list when
+// rows came and went at once.
+void TDirectoryOutline::announceRows(const std::vector<Node*>& before, bool replaced)
+{
+    const std::vector<Node*>& after = m_visible;
+    std::size_t same = 0;
+    if (!replaced) {
+        while (same < before.size() && same < after.size() && before[same] == after[same])
+            ++same;
+        if (same == before.size() && same == after.size())
+            return;
+    }
+    std::size_t sameAtEnd = 0;
+    if (!replaced) {
+        while (same + sameAtEnd < before.size() && same + sameAtEnd < after.size()
+               && before[before.size() - 1 - sameAtEnd] == after[after.size() - 1 - sameAtEnd])
+            ++sameAtEnd;
+    }
+    ++m_rowsVersion;
+    const int removed = static_cast<int>(before.size() - same - sameAtEnd);
+    const int inserted = static_cast<int>(after.size() - same - sameAtEnd);
+    using Change = QAccessibleTableModelChangeEvent;
+    Change event(this, replaced || (removed > 0 && inserted > 0) ? Change::ModelReset
+                       : inserted > 0                            ? Change::RowsInserted
+                                                                 : Change::RowsRemoved);
+    if (event.modelChangeType() != Change::ModelReset) {
+        event.setFirstRow(static_cast<int>(same));
+        event.setLastRow(static_cast<int>(same) + std::max(inserted, removed) - 1);
+        event.setFirstColumn(0);
+        event.setLastColumn(0);
+    }
+    QAccessible::updateAccessibility(&event);
+}
+
+// The selected row is the selected and, while the tree has the focus, the
+// focused child of the tree.
+void TDirectoryOutline::announceSelection()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    if (hasFocus()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(row);
+        QAccessible::updateAccessibility(&focus);
+    }
+    QAccessibleEvent selection(this, QAccessible::Selection);
+    selection.setChild(row);
+    QAccessible::updateAccessibility(&selection);
+}
+
+// An entry with sub-entries went from collapsed to expanded or back; one
+// read for the first time without any stopped being expandable.
+void TDirectoryOutline::announceExpansion(const Node* node)
+{
+    const int row = rowOf(node);
+    if (row < 0)
+        return;
+    QAccessible::State changed;
+    changed.collapsed = true;
+    if (node->hasChildren())
+        changed.expanded = true;
+    else
+        changed.expandable = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    event.setChild(row);
+    QAccessible::updateAccessibility(&event);
 }
 
 int TDirectoryOutline::rowOf(const Node* node) const
@@ -311,6 +389,7 @@ void TDirectoryOutline::select(Node* node)
     m_selected = node;
     scrollToRow(rowOf(node));
     viewport()->update();
+    announceSelection();
     std::string path = fold(pathOf(node));
     if (path == m_directory)
         return;
@@ -327,9 +406,12 @@ void TDirectoryOutline::expand(Node* node)
 {
     if (!node || node->expanded)
         return;
+    const bool wasRead = node->read;
     read(node);
     node->expanded = true;
     rebuildRows();
+    if (node->hasChildren() || !wasRead)
+        announceExpansion(node);
 }
 
 void TDirectoryOutline::collapse(Node* node)
@@ -338,6 +420,8 @@ void TDirectoryOutline::collapse(Node* node)
         return;
     node->expanded = false;
     rebuildRows();
+    if (node->hasChildren())
+        announceExpansion(node);
     for (Node* above = m_selected ? m_selected->parent : nullptr; above; above = above->parent) {
         if (above == node) {
             select(node);
@@ -351,16 +435,21 @@ void TDirectoryOutline::fullExpand(Node* node)
     if (!node)
         return;
     std::vector<Node*> pending{node};
+    std::vector<const Node*> opened;
     while (!pending.empty()) {
         Node* current = pending.back();
         pending.pop_back();
         if (!current->read || !current->hasChildren())
             continue;
+        if (!current->expanded)
+            opened.push_back(current);
         current->expanded = true;
         for (auto& child : current->children)
             pending.push_back(child.get());
     }
     rebuildRows();
+    for (const Node* current : opened)
+        announceExpansion(current);
 }
 
 int TDirectoryOutline::selectedRow() const
@@ -389,6 +478,18 @@ std::string TDirectoryOutline::rowPath(int row) const
 bool TDirectoryOutline::isRowExpanded(int row) const
 {
     return row >= 0 && row < rowCount() && m_visible[row]->expanded;
+}
+
+bool TDirectoryOutline::isRowExpandable(int row) const
+{
+    return row >= 0 && row < rowCount() && (!m_visible[row]->read || m_visible[row]->hasChildren());
+}
+
+QRect TDirectoryOutline::rowRect(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    return QRect(0, (row - verticalScrollBar()->value()) * m_rowHeight, viewport()->width(), m_rowHeight);
 }
 
 TDirectoryOutline::Picture TDirectoryOutline::rowPicture(int row) const
@@ -643,6 +744,11 @@ void TDirectoryOutline::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
+    if (const int row = selectedRow(); row >= 0) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(row);
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 void TDirectoryOutline::focusOutEvent(QFocusEvent* event)

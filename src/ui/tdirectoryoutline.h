@@ -10,6 +10,7 @@
 
 #include <QAbstractScrollArea>
 #include <QPixmap>
+#include <QRect>
 
 #include <functional>
 #include <memory>
@@ -77,6 +78,17 @@ public:
     std::string rowPath(int row) const;
     bool isRowExpanded(int row) const;
     Picture rowPicture(int row) const;
+    // Whether `row` can be expanded as far as the tree knows: a directory
+    // not read yet, or one with sub-entries.
+    bool isRowExpandable(int row) const;
+    // Where `row` is drawn, in the viewport's coordinates: the viewport's
+    // whole width, one row high (outside the viewport when scrolled away).
+    QRect rowRect(int row) const;
+    // The row under `position` (viewport coordinates), or -1.
+    int rowAt(const QPoint& position) const;
+    // Counts the changes of the rows shown (entries coming or going), for
+    // the accessibility interface's cache of rows.
+    unsigned rowsVersion() const { return m_rowsVersion; }
 
     // What the keys and the mouse do, also callable directly. Each throws
     // platform::InOutError when the resulting directory cannot be entered,
@@ -117,9 +129,13 @@ private:
     void expand(Node* node);
     void collapse(Node* node);
     void fullExpand(Node* node);
-    void rebuildRows();
+    // `replaced`: every entry is new (another drive), so the rows are
+    // announced as a whole new list.
+    void rebuildRows(bool replaced = false);
+    void announceRows(const std::vector<Node*>& before, bool replaced);
+    void announceSelection();
+    void announceExpansion(const Node* node);
     int rowOf(const Node* node) const;
-    int rowAt(const QPoint& position) const;
     int pageRows() const;
     int textWidth(Node* node) const;
     void updateMetrics();
@@ -144,6 +160,7 @@ private:
     Node* m_selected = nullptr;
     std::vector<Node*> m_visible;
     unsigned m_generation = 0;
+    unsigned m_rowsVersion = 0;
 
     int m_rowHeight = 13;
     int m_contentWidth = 0;

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Starts the real program on a virtual screen (Xvfb, openbox) in a D-Bus
+# session of its own with Qt's AT-SPI bridge on, expands the root of the
+# directory tree with the keyboard as a user would (xdotool), and prints the
+# tree's rows as an AT-SPI client sees them (tests/ui/atspi_probe.py).
+# Fails when the client does not see the root and every directory below it,
+# in the tree's order.
+# Usage: tests/ui/atspi-probe.sh [PROGRAM]   (default: $ZORVANE_BUILD_DIR or
+#                                             build, src/app/zorvane)
+# Needs xvfb, xauth, openbox, xdotool, x11-utils, dbus-daemon, at-spi2-core,
+# python3-gi and gir1.2-atspi-2.0 (scripts/setup installs them); exits 77
+# (skipped) without them.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+program=${1:-${ZORVANE_BUILD_DIR:-$here/../../build}/src/app/zorvane}
+program=$(realpath -e -- "$program")
+
+for tool in xvfb-run dbus-run-session openbox xdotool xprop /usr/libexec/at-spi-bus-launcher; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "atspi-probe: $tool is missing (scripts/setup installs it)" >&2
+    exit 77
+  fi
+done
+if ! /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null; then
+  echo "atspi-probe: python3-gi or gir1.2-atspi-2.0 is missing (scripts/setup installs them)" >&2
+  exit 77
+fi
+
+if [[ -z ${ZORVANE_ATSPI_INNER:-} ]]; then
+  export ZORVANE_ATSPI_INNER=1
+  exec xvfb-run -a -s "-screen 0 800x600x24 -dpi 96" dbus-run-session -- "$0" "$program"
+fi
+
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+}
+trap cleanup EXIT
+
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+    break
+  fi
+  sleep 0.1
+done
+
+# The tree opens at the root of the volume that holds the current directory.
+start=/tmp
+volume=$(df --output=target "$start" | tail -n 1)
+# On a sanitizer build: libxkbcommon-x11 copies X atom names with strndup from
+# buffers that end without a NUL, which strict string checks take for an
+# overflow before the window exists; the program's own strings are checked by
+# the offscreen tests.
+asan_options=${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0
+(cd "$start" && ASAN_OPTIONS=$asan_options QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$program") &
+pids+=($!)
+
+window=
+for _ in $(seq 100); do
+  window=$(xdotool search --onlyvisible --name '^Zorvanev1\.2$' 2>/dev/null | head -n 1 || true)
+  [[ -n $window ]] && break
+  sleep 0.1
+done
+if [[ -z $window ]]; then
+  echo "atspi-probe: the window did not appear" >&2
+  exit 1
+fi
+sleep 1
+
+# The directories below the root as the tree orders them (as
+# scripts/screenshot does): no links, no names beginning with a full stop,
+# by the bytes of the names with A-Z lowered.
+expected=$(
+  printf '%s\n' "$volume"
+  find "$volume" -mindepth 1 -maxdepth 1 -type d ! -name '.*' -printf '%f\n' |
+    LC_ALL=C awk '{ key = $0; for (c = 65; c <= 90; c++) gsub(sprintf("%c", c), sprintf("%c", c + 32), key); print key "\t" $0 }' |
+    LC_ALL=C sort | cut -f2-
+)
+rows=$(wc -l <<<"$expected")
+
+# A click on the first row focuses the tree; "+" expands the root.
+xdotool mousemove --window "$window" 60 58 click 1
+sleep 0.3
+xdotool key --window "$window" --delay 30 Home plus
+sleep 0.5
+
+output=$(/usr/bin/python3 "$here/atspi_probe.py" 20 "$rows")
+printf '%s\n' "$output"
+seen=$(tail -n +2 <<<"$output" | awk -F' [|] ' '{ print $2 }')
+if [[ $seen != "$expected" ]]; then
+  echo "atspi-probe: the client does not see the rows the tree shows; expected:" >&2
+  printf '%s\n' "$expected" >&2
+  exit 1
+fi
+echo "atspi-probe: the client sees all $rows rows"
