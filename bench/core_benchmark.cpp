@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Google Benchmark of the search core's hot paths: the mask matcher, the
 // enumeration of one large directory, and the walk of the small fixture tree
 // into a counting sink and through the tool's buffered writer. The trees are

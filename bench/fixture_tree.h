@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A deterministic fixture tree for benchmarks: the same shape and names for
 // the same seed and parameters on every machine (its own random generator,
 // no std:: distributions, whose results differ between libraries).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The benchmark's floor: the least a single-threaded walk can do for the
  * job zorvane-find does. open + getdents64 with a 64 KiB buffer, one pass
  * per directory, no stat, an ASCII case-insensitive suffix compare, hidden

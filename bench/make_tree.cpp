@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zorvane-make-tree: builds the benchmarks' fixture tree (see fixture_tree.h).
 #include "fixture_tree.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installation layout and the Debian package. One application id names the
 # desktop file, the metainfo and the icon.
 include(GNUInstallDirs)

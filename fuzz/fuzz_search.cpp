@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the one-pass walk against the literal two-pass walk on in-memory
 // trees with arbitrary attributes, and checks that a sink that throws
 // leaves no enumeration open and keeps the lines before it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the compiled wildcard matcher against the dialect's definition.
 // Input: one byte choosing the separator, then mask '\n' name.
 #include "platform/wildcard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long the directory tree takes to expand a directory with many
 // sub-directories, from the first read to the first paint, on the offscreen
 // platform.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results list under a large search: appending a million paths while no
 // event loop turns, the one announcement to a shown view that follows, and
 // emptying the list again. Runs on the offscreen platform unless told

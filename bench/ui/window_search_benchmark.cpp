@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zorvane-window-search-bench: times the window's own search, the real
 // TMainForm with its tree set to a directory and its search button clicked,
 // until the list shows the lines; prints what the lines cost on the heap.

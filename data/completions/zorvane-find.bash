@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for zorvane-find: its options, a directory for the first
 # operand, nothing for the mask (quote it, so that the shell leaves it alone).
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # fish completion for zorvane-find: its options, a directory for the first
 # operand, nothing for the mask.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application title, derived from the executable's path as the original
 // platform does it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform's error display: the one place where an error that escaped
 // an event handler is shown to the user.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Zorvane: the window. Creates the application and the main window, runs the
 // message loop until the main window closes, and ends with its exit code.
 #include "app/tapplication.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object: Qt's, plus the application title and the one
 // place where errors that escape event handlers are caught and shown.
 #pragma once

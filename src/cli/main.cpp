@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zorvane-find: the program's search from a terminal.
 #include "cli/output_writer.h"
 #include "cli/standard_output.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/output_writer.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_text.h"

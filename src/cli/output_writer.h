@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A buffered writer for standard output that reports every failed write.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How zorvane-find's standard output is set up, and ended, on each system.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paths shown in zorvane-find's messages, made safe for a terminal.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Attribute bits of a directory entry and the filter that a directory
 // enumeration applies to them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process's current directory, which the directory tree changes as the
 // user moves through it.
 #pragma once

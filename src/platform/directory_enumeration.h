@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The walk's view of the file system: a start directory opened by its path,
 // subdirectories opened relative to the directory that listed them, and the
 // entries of the directory at hand, each read ending in an entry, the end of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's input-output error: a failed file-system operation, with the
 // message the original platform gave for the system's error code.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the platform spells paths: its separator and whether names ignore case.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The volumes the drive picker offers: on Windows the logical drives a..z of
 // the kinds the original listed, on POSIX the mounted real file systems
 // (listed by the window layer, filtered here), and the rules that pick the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wildcard dialect of file masks, compiled once and then a pure test of
 // a name: '*' any run of characters (dots included), '?' exactly one
 // character, every other byte literal, ASCII letters without regard to case.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recursive file search: every file below a start directory whose name
 // matches a mask, depth first, the files of a directory before anything
 // found below it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a search puts the paths it finds, append-only and in the search's
 // order, and what it says of the directories it could not read.
 #pragma once

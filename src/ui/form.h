@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unit form: TMainForm, the program's one window, with its controls, its
 // skin components and the three handlers that carry the program's behaviour.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small pictures of the drive picker and the directory tree, drawn in
 // code: a 16 x 11 picture for each kind of drive, and the open folder, the
 // closed folder and the 14 x 14 leaf picture of the tree.

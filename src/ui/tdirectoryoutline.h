@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The directory tree of the main window: one drive at a time, its root the
 // only top-level entry, sub-directories read the first time an entry is
 // expanded; every change of selection makes the selected directory the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader sees of the directory tree: a tree whose children
 // are the rows shown, top to bottom (also those scrolled out of view), each
 // with the text it shows, whether it is expanded, collapsed or cannot be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drive picker of the main window: a drop-down list of the volumes
 // present when its window is created, which announces its current drive when
 // that window is created or re-created and after each selection the user

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The form class the main window derives from: a top-level widget with the
 // stored-window behaviour of the original framework that the program relies
 // on (placement at the screen centre, size following the controls).

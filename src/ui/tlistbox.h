@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results list: an append-only list of byte lines shown in a QListView,
 // made to hold a million paths without slowing down per line.
 #pragma once

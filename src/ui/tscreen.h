@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen-wide cursor setting: one number for the whole program, 0 for
 // each control's own cursor, -11 for the wait cursor everywhere.
 #pragma once

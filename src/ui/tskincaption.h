@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The skin's caption add-on. The window frame and caption belong to the
 // window manager here, so the add-on keeps its settings and does nothing
 // the program relies on.

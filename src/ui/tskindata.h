@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The skin: a style sheet compiled into the program that gives the windows
 // of the program one look (face colour, buttons, combo boxes, edits, scroll
 // bars, status bars, menus and message boxes). Labels are left alone, and so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status bar: a bar at the bottom of a form with one text panel that
 // spans the whole bar, and a size grip at its right end.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zorvane-find as a black box: run the built binary on fixture trees and
 // check what it prints and how it ends.
 #include "support/process.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What zorvane-find's messages make of the bytes of a path.
 #include "cli/terminal_text.h"
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Loads the shell completions of zorvane-find from DIR (data/completions)
 # and checks what they offer: bash through its completion function in a
 # non-interactive shell, fish through `complete -C`; the zsh file is

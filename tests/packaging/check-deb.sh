@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from a build tree into a scratch folder and
 # checks its file list and dependencies, and that lintian finds neither an
 # error nor a warning in it.

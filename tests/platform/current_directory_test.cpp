@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/current_directory.h"
 #include "platform/in_out_error.h"
 #include "support/process.h"

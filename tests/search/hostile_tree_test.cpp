@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search on trees that fight back: huge, deep, changing under the walk,
 // full of things that are not plain files.
 #include "search/file_search.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search on the real file system, on fixture trees built per test.
 #include "search/file_search.h"
 #include "support/process.h"

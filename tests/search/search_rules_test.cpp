@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search's rules, checked on an in-memory tree that enumerates like the
 // original Windows platform (backslashes, case-insensitive names, attribute
 // bits, "." and ".." reported, entries in the order the test adds them).

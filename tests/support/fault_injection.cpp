@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preloaded into zorvane-find by the command-line tests: makes chosen system
 // calls fail for chosen directories, so that every kind of failure reaches
 // the real program the way the kernel would give it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An in-memory tree that enumerates the way the original Windows platform
 // does: backslash paths, names that ignore case, hidden/system/volume bits,
 // "." and ".." in every directory but a root, entries in the order added.

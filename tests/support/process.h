@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a program as a black box and collects what it printed and how it ended.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Slow, literal reference versions of the search and the mask dialect, for
 // tests and fuzzers to hold the fast ones against.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fixture tree in a fresh temporary directory, built from relative paths
 // and removed with everything in it (however deep, whatever its modes) when
 // the TestTree goes.

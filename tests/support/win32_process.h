@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a Windows program as a black box (CreateProcessA) and collects what
 // it wrote to standard output and standard error, byte for byte, and its
 // exit code.

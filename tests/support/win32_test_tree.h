@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fixture tree for the Windows tests, built through the Win32 API in a
 // fresh folder of the temporary directory (hidden and system bits set with
 // SetFileAttributesA) and removed with everything in it when it goes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every control of the main window tells a screen reader what it is, in the
 // language of the captions; the directory tree and the results list show
 // their rows, their texts and states to the accessibility layer and report

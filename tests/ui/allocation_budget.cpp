@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replaces the global operator new of the test program that links this file
 // (Qt's own allocations included). Unarmed it is malloc; armed, it counts
 // down and fails once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An allocation limit for one test program: its own global operator new,
 // which fails once, on the allocation that exceeds an armed budget.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pure rules of start-up and the error display: the application title
 // from the executable's path, and the period appended to error messages.
 #include "app/application_title.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real program on a virtual screen (Xvfb, openbox) in a D-Bus
 # session of its own with Qt's AT-SPI bridge on, expands the root of the
 # directory tree with the keyboard as a user would (xdotool), and prints the

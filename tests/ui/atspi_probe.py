@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Prints the directory tree of the running window as an AT-SPI client (a
 screen reader) sees it: the tree's role, name and number of children, then
 one line a row: its text, its level (the description) and its states.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A generic plugin that acts on the program's window once it is shown, as a
 // user would: "click=NAME" clicks the control of that object name,
 // "close" closes the window as the caption's close box does. It reports

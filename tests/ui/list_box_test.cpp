@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results list: append-only, one-step emptying, the capacity error, the
 // look of long lines, and a million lines without slowing down.
 #include "allocation_budget.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as it is stored (controls, texts, tab order, size and
 // place), its skin, and the error display as the window's handlers meet it.
 #include "app/tapplication.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search command through the real window on fixture trees: the drive
 // picked, the directory chosen in the tree with the keyboard, the mask typed
 // and the search button clicked, as a user does it; the wait cursor, the

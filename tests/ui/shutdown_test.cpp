@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program, run in a subprocess on the offscreen platform: closing
 // its window from the close button or the caption ends it with exit code 0.
 #include "app/tapplication.h"

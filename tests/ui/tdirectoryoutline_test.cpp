@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The directory tree on fixture trees: what it lists, in which order, what
 // each key and the mouse do, and where the tree's and the process's current
 // directories stand after each step.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drive picker with a fake list of volumes: its entries, its first
 // drive, and how often it announces a drive, alone and linked to the tree as
 // the main window links them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zorvane-find.exe as a black box on trees built through the Win32 API:
 // what it prints (CRLF lines, or NUL-ended paths with -0), in which order,
 // and how it ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Win32 enumeration on trees built through the Win32 API: the attribute
 // bits it reports, the filter of the wanted set, the end of a listing told
 // from an error, the stack of levels that openChild and closeChild walk, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search with the Win32 enumeration on trees built through the Win32
 // API: lower-cased backslash paths, hidden and system files listed, hidden
 // and system directories and junctions not entered, a start directory with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Current directory and error messages on POSIX: chdir, getcwd and errno.
 // A directory below a root is entered the way the walk reaches it: the root
 // opened by its path, each name opened relative to the directory before it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Directory enumeration on POSIX. The start directory is opened by its path;
 // every directory below it with openat() relative to its parent's
 // descriptor, O_NOFOLLOW and O_DIRECTORY, so neither a link nor a path

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Current directory and error messages on Windows: SetCurrentDirectoryA,
 // GetCurrentDirectoryA and the system's error codes. A directory below a
 // root is entered by its full path once every directory on the way has been

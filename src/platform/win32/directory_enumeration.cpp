@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Directory enumeration on Windows: FindFirstFileA, FindNextFileA and
 // FindClose, with the program's attribute filter applied here to the bits
 // the system reports (FindFirstFileA filters nothing by attribute) and

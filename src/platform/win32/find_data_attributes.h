@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the Windows enumeration turns what FindFirstFileA reports into the
 // program's attribute bits; a header of its own so the Windows tests can
 // check the mapping for entries Wine cannot create (junctions, cloud files).

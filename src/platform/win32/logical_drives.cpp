@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logical drives of Windows, as the original drive picker listed them.
 #include "platform/volumes.h"
 #include "platform/wildcard.h"

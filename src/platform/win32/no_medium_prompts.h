@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps Windows from asking the user to insert a disk while the program
 // reads a drive that has no medium: the call fails with its error instead.
 #pragma once

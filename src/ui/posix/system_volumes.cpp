@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The volumes of a POSIX system: the mounted file systems that Qt lists,
 // filtered by the platform's rule.
 #include "ui/tdrivecombobox.h"

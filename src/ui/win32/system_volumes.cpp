@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The volumes of Windows: its logical drives a..z of the kinds listed.
 #include "ui/tdrivecombobox.h"
 
