@@ -215,8 +215,15 @@ private:
             const std::size_t end = path.find('/', from);
             const std::string next = path.substr(0, end);
             QTest::keyClick(tree, Qt::Key_Plus);
-            for (int tries = 0; tree->rowPath(tree->selectedRow()) != next && tries < tree->rowCount(); ++tries)
-                QTest::keyClick(tree, Qt::Key_Down);
+            // Straight to the entry, as a click would: stepping down through
+            // its siblings would enter each of them, and other tests create
+            // and remove directories beside ours all the time.
+            for (int row = 0; row < tree->rowCount(); ++row) {
+                if (tree->rowPath(row) == next) {
+                    tree->selectRow(row);
+                    break;
+                }
+            }
             if (tree->rowPath(tree->selectedRow()) != next)
                 return QStringLiteral("the tree shows no entry for ") + QString::fromStdString(next);
             at = next;
