@@ -1,0 +1,510 @@
+// The walk of FileSearch spread over threads, in the order of one thread.
+//
+// The calling thread (the consumer) walks the tree depth first as the
+// single-threaded walk does and is the only one to touch the sink. The other
+// threads (readers) read ahead: each takes the directory that the walk will
+// need soonest among those whose parent has been listed, opens it from its
+// parent's held descriptor, reads its whole listing through the one pass
+// (name test, type, link rule, mask) into a compact buffer, and keeps the
+// directory open for its own subdirectories. The consumer takes the buffers
+// in walk order and emits them as the single-threaded walk would have; a
+// directory that nobody has taken yet, it reads itself.
+//
+// Everything read ahead is bounded: listings and bytes buffered, and the
+// directories held open by every thread together stay within the native
+// enumeration's bound. When the consumer would need one more held directory
+// than the bound allows, it walks that subtree alone, as the single-threaded
+// walk does, with an enumeration of its own keeping the rest of the bound.
+#include "search/file_search.h"
+
+#include "platform/process_limits.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace zorvane::search {
+
+using platform::DirectoryEnumeration;
+using platform::Outcome;
+
+namespace {
+
+constexpr platform::Attributes kWanted = kFileWanted | kSubdirectoryWanted;
+
+// More threads than this stopped paying on the benchmark's trees: the
+// consumer, writing the results, becomes the bound.
+constexpr std::size_t kMostDefaultThreads = 4;
+
+// Directories the consumer's walk of a subtree alone keeps open; the held
+// directories of all threads together keep to the rest of the native bound,
+// and to a quarter of the process's open file limit. Below kLeastHeld there
+// is too little room to read ahead, and the walk stays on one thread.
+constexpr std::size_t kAloneKept = 16;
+constexpr std::size_t kMostHeld = platform::kKeptDirectories - kAloneKept;
+constexpr std::size_t kLeastHeld = 12;
+// Held directories the readers leave to the consumer, so that it reads on
+// with the others rather than alone.
+constexpr std::size_t kConsumerReserve = 8;
+// Listings read ahead and not yet taken by the consumer, and their bytes.
+// Past a few dozen the readers only run further ahead of a consumer that
+// cannot go faster, and a deep tree would fill them with far-away listings.
+constexpr std::size_t kBufferedListings = 64;
+constexpr std::size_t kBufferedBytes = 1024 * 1024;
+
+}  // namespace
+
+std::size_t defaultThreadCount()
+{
+    return std::min(platform::usableCores(), kMostDefaultThreads);
+}
+
+class FileSearch::ParallelWalk {
+public:
+    ParallelWalk(FileSearch& search, std::unique_ptr<DirectoryEnumeration> alone, std::size_t heldLimit)
+        : m_search(search), m_alone(std::move(alone)), m_heldLimit(heldLimit)
+    {
+    }
+
+    // Stops the readers, waits for them, and closes every held directory,
+    // on every way out: an exception from the sink included.
+    ~ParallelWalk()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_work.notify_all();
+        m_readers.clear();  // joins
+    }
+
+    ParallelWalk(const ParallelWalk&) = delete;
+    ParallelWalk& operator=(const ParallelWalk&) = delete;
+
+    // The start directory is open as the only level of the search's
+    // enumeration, its listing begun with `first`.
+    void run(Outcome first);
+
+private:
+    // One directory's listing: the matching file names and the names of the
+    // subdirectories to walk, each in the listing's order, back to back.
+    struct Node {
+        struct Subdirectory {
+            std::size_t end;  // of its name in subdirectoryNames
+            platform::FileId id;
+        };
+
+        std::string fileNames;
+        std::vector<std::size_t> fileEnds;
+        std::string subdirectoryNames;
+        std::vector<Subdirectory> subdirectories;
+        bool opened = false;
+        // Why it could not be opened, or why its listing was cut short.
+        std::error_code error;
+        // Not opened for want of a descriptor: the consumer opens it again,
+        // walking it alone.
+        bool retry = false;
+        std::size_t bytes = 0;
+
+        // The rest changes under the mutex only.
+        bool ready = false;
+        // Kept open while some subdirectory has not been opened from it.
+        std::unique_ptr<platform::HeldDirectory> held;
+        std::size_t unopened = 0;
+        // Subdirectories claimed by some thread, and taken by the consumer;
+        // those in between wait in order.
+        std::size_t claimed = 0;
+        std::size_t taken = 0;
+        std::deque<std::unique_ptr<Node>> waiting;
+
+        std::string_view fileName(std::size_t i) const
+        {
+            const std::size_t begin = i == 0 ? 0 : fileEnds[i - 1];
+            return std::string_view(fileNames).substr(begin, fileEnds[i] - begin);
+        }
+        std::string_view subdirectoryName(std::size_t i) const
+        {
+            const std::size_t begin = i == 0 ? 0 : subdirectories[i - 1].end;
+            return std::string_view(subdirectoryNames).substr(begin, subdirectories[i].end - begin);
+        }
+        // True while the walk has more to read below it than what waits.
+        bool hasUnclaimed() const { return claimed < subdirectories.size(); }
+    };
+
+    // A directory on the consumer's path whose subdirectories it is walking.
+    struct Frame {
+        std::unique_ptr<Node> node;
+        std::size_t pathLength;  // of the search's path there, separator included
+    };
+
+    void read(Outcome step, DirectoryEnumeration& enumeration, Node& node, bool ahead) const;
+    void readBelow(DirectoryEnumeration& enumeration, const Node& parent, std::size_t index, Node& node,
+                   bool ahead) const;
+    std::unique_ptr<platform::HeldDirectory> openedBelow(Node& parent, const Node* node);
+    void emit(const Node& node);
+    void walkAlone(Node& parent, std::size_t index);
+    void pushFrame(std::unique_ptr<Node> node);
+    Node* nextToRead();
+    static Node* unclaimedBelow(Node& node);
+    // A subdirectory claimed to be read ahead.
+    struct Claim {
+        Node* parent = nullptr;
+        std::size_t index = 0;
+        Node* node = nullptr;
+    };
+    Claim claimNext(Node& parent);
+    void readClaimed(DirectoryEnumeration& enumeration, const Claim& claim);
+    void readAhead(DirectoryEnumeration& enumeration);
+    void throwIfFailed() const
+    {
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+
+    FileSearch& m_search;
+    const std::unique_ptr<DirectoryEnumeration> m_alone;
+    const std::size_t m_heldLimit;
+
+    std::mutex m_mutex;
+    std::condition_variable m_work;   // readers: something to read, or room
+    std::condition_variable m_ready;  // consumer: a listing it waits for
+    std::atomic<bool> m_stop = false;
+    std::exception_ptr m_failure;
+    std::vector<Frame> m_frames;
+    // The frames that still have something to read below them, deepest last.
+    std::vector<std::size_t> m_liveFrames;
+    std::size_t m_heldDirectories = 0;  // held, and being opened
+    // The process ran out of descriptors: no more reading ahead, and the
+    // consumer walks the rest alone, which gives up descriptors it keeps
+    // when it must.
+    bool m_descriptorsShort = false;
+    std::size_t m_bufferedListings = 0;
+    std::size_t m_bufferedBytes = 0;
+
+    // Last, so that they are gone before anything they use.
+    std::vector<std::jthread> m_readers;
+};
+
+// The one pass of FileSearch::walkCurrentLevel, into a buffer. A listing cut
+// short by an error keeps what it gave. Reading ahead, it is given up as soon
+// as the walk stops.
+void FileSearch::ParallelWalk::read(Outcome step, DirectoryEnumeration& enumeration, Node& node, bool ahead) const
+{
+    const platform::Wildcard& mask = m_search.m_mask;
+    for (; step == Outcome::Entry; step = enumeration.next()) {
+        if (ahead && m_stop.load(std::memory_order_relaxed))
+            return;
+        const platform::DirectoryEntry& entry = enumeration.entry();
+        if (platform::passesFilter(entry.attributes, kFileWanted)) {
+            if (mask.matches(entry.name)) {
+                node.fileNames.append(entry.name);
+                node.fileEnds.push_back(node.fileNames.size());
+            }
+        } else if (isEnteredDirectory(entry)) {
+            node.subdirectoryNames.append(entry.name);
+            node.subdirectories.push_back({node.subdirectoryNames.size(), entry.id});
+        }
+    }
+    if (step == Outcome::Error)
+        node.error = enumeration.error();
+    node.bytes = sizeof(Node) + node.fileNames.capacity() + node.subdirectoryNames.capacity()
+                 + node.fileEnds.capacity() * sizeof(std::size_t)
+                 + node.subdirectories.capacity() * sizeof(Node::Subdirectory);
+}
+
+// Opens subdirectory `index` of `parent` and reads it into `node`, which
+// keeps the directory held when it has subdirectories to walk.
+void FileSearch::ParallelWalk::readBelow(DirectoryEnumeration& enumeration, const Node& parent, std::size_t index,
+                                         Node& node, bool ahead) const
+{
+    const platform::EnumerationGuard guard(enumeration);
+    const Outcome first = enumeration.openBelow(*parent.held, parent.subdirectoryName(index),
+                                                parent.subdirectories[index].id, kWanted);
+    if (first == Outcome::Error) {
+        node.error = enumeration.error();
+        node.retry = node.error == std::errc::too_many_files_open
+                     || node.error == std::errc::too_many_files_open_in_system;
+        return;
+    }
+    node.opened = true;
+    read(first, enumeration, node, ahead);
+    if (!node.subdirectories.empty()) {
+        node.held = enumeration.holdCurrent();
+        node.unopened = node.subdirectories.size();
+    }
+}
+
+// Under the mutex, once a subdirectory of `parent` has been opened or found
+// unreadable (`node`: what it gave, none when walked alone). Returns the
+// parent's held directory when that was the last subdirectory, to be closed
+// outside the mutex. One to open again keeps the parent held.
+std::unique_ptr<platform::HeldDirectory> FileSearch::ParallelWalk::openedBelow(Node& parent, const Node* node)
+{
+    std::unique_ptr<platform::HeldDirectory> released;
+    if (node != nullptr && !node->held)
+        --m_heldDirectories;
+    if (node != nullptr && node->retry) {
+        m_descriptorsShort = true;
+        return released;
+    }
+    if (--parent.unopened == 0) {
+        released = std::move(parent.held);
+        --m_heldDirectories;
+    }
+    return released;
+}
+
+void FileSearch::ParallelWalk::emit(const Node& node)
+{
+    for (std::size_t i = 0; i < node.fileEnds.size(); ++i)
+        m_search.appendResult(node.fileName(i));
+    if (node.error)
+        m_search.reportSkipped(node.error, false);
+}
+
+// The single-threaded walk of subdirectory `index` of `parent` and all below
+// it, for when the held directories are at their bound.
+void FileSearch::ParallelWalk::walkAlone(Node& parent, std::size_t index)
+{
+    DirectoryEnumeration& enumeration = *m_alone;
+    const platform::EnumerationGuard guard(enumeration);
+    const Outcome first = enumeration.openBelow(*parent.held, parent.subdirectoryName(index),
+                                                parent.subdirectories[index].id, kWanted);
+    std::unique_ptr<platform::HeldDirectory> released;
+    {
+        const std::lock_guard lock(m_mutex);
+        released = openedBelow(parent, nullptr);
+    }
+    if (released) {
+        released.reset();
+        m_work.notify_all();
+    }
+    if (first == Outcome::Error) {
+        m_search.reportSkipped(enumeration.error(), false);
+        return;
+    }
+    m_search.m_path.push_back(m_search.m_rules.separator);
+    m_search.walkCurrentLevel(enumeration, first);
+}
+
+void FileSearch::ParallelWalk::pushFrame(std::unique_ptr<Node> node)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        const bool live = node->hasUnclaimed() || !node->waiting.empty();
+        m_frames.push_back({std::move(node), m_search.m_path.size()});
+        if (live)
+            m_liveFrames.push_back(m_frames.size() - 1);
+    }
+    m_work.notify_all();
+}
+
+// Under the mutex: the directory whose next unclaimed subdirectory the walk
+// will reach soonest, or none, or none yet when read-ahead is at its bounds.
+FileSearch::ParallelWalk::Node* FileSearch::ParallelWalk::nextToRead()
+{
+    if (m_bufferedListings >= kBufferedListings || m_bufferedBytes >= kBufferedBytes
+        || m_heldDirectories + kConsumerReserve >= m_heldLimit || m_descriptorsShort)
+        return nullptr;
+    // After the consumer's place come the rest of the deepest frame's
+    // subdirectories, each with all below it, then the next frame up's.
+    for (auto frame = m_liveFrames.rbegin(); frame != m_liveFrames.rend(); ++frame) {
+        if (Node* found = unclaimedBelow(*m_frames[*frame].node))
+            return found;
+    }
+    return nullptr;
+}
+
+// The first directory in walk order, from the next subdirectory the consumer
+// takes of `node` on, that has a subdirectory nobody has claimed.
+FileSearch::ParallelWalk::Node* FileSearch::ParallelWalk::unclaimedBelow(Node& node)
+{
+    for (const auto& child : node.waiting) {
+        if (child->ready && !child->subdirectories.empty()) {
+            if (Node* found = unclaimedBelow(*child))
+                return found;
+        }
+    }
+    return node.hasUnclaimed() ? &node : nullptr;
+}
+
+// Under the mutex: the next subdirectory of `parent`, claimed to be read
+// ahead, and the place its listing waits in.
+FileSearch::ParallelWalk::Claim FileSearch::ParallelWalk::claimNext(Node& parent)
+{
+    parent.waiting.push_back(std::make_unique<Node>());
+    ++m_heldDirectories;
+    ++m_bufferedListings;
+    return {&parent, parent.claimed++, parent.waiting.back().get()};
+}
+
+// Reads a claimed listing, outside the mutex, and hands it to the consumer.
+void FileSearch::ParallelWalk::readClaimed(DirectoryEnumeration& enumeration, const Claim& claim)
+{
+    readBelow(enumeration, *claim.parent, claim.index, *claim.node, true);
+    std::unique_ptr<platform::HeldDirectory> released;
+    {
+        const std::lock_guard lock(m_mutex);
+        released = openedBelow(*claim.parent, claim.node);
+        claim.node->ready = true;
+        m_bufferedBytes += claim.node->bytes;
+    }
+    released.reset();
+    m_ready.notify_one();
+    m_work.notify_all();
+}
+
+void FileSearch::ParallelWalk::readAhead(DirectoryEnumeration& enumeration)
+{
+    try {
+        for (;;) {
+            Claim claim;
+            {
+                std::unique_lock lock(m_mutex);
+                Node* parent = nullptr;
+                m_work.wait(lock, [&] { return m_stop || (parent = nextToRead()) != nullptr; });
+                if (m_stop)
+                    return;
+                claim = claimNext(*parent);
+            }
+            if (m_search.m_options.beforeReadAhead)
+                m_search.m_options.beforeReadAhead();
+            readClaimed(enumeration, claim);
+        }
+    } catch (...) {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_failure)
+                m_failure = std::current_exception();
+            m_stop = true;
+        }
+        m_ready.notify_one();
+        m_work.notify_all();
+    }
+}
+
+void FileSearch::ParallelWalk::run(Outcome first)
+{
+    DirectoryEnumeration& own = m_search.m_enumeration;
+    auto root = std::make_unique<Node>();
+    root->opened = true;
+    read(first, own, *root, false);
+    if (!root->subdirectories.empty()) {
+        root->held = own.holdCurrent();
+        root->unopened = root->subdirectories.size();
+        m_heldDirectories = 1;
+    }
+    own.close();
+    emit(*root);
+    if (root->subdirectories.empty())
+        return;
+
+    std::vector<std::unique_ptr<DirectoryEnumeration>> enumerations;
+    for (std::size_t i = 1; i < m_search.m_options.threads; ++i)
+        enumerations.push_back(own.newSibling(2));
+    pushFrame(std::move(root));
+    for (auto& enumeration : enumerations)
+        m_readers.emplace_back([this, enumeration = std::move(enumeration)] { readAhead(*enumeration); });
+
+    std::string& path = m_search.m_path;
+    while (!m_frames.empty()) {
+        std::unique_lock lock(m_mutex);
+        throwIfFailed();
+        Frame& frame = m_frames.back();
+        Node& parent = *frame.node;
+        const std::size_t pathLength = frame.pathLength;
+        if (parent.taken == parent.subdirectories.size()) {
+            const std::unique_ptr<Node> done = std::move(frame.node);
+            m_frames.pop_back();
+            if (!m_liveFrames.empty() && m_liveFrames.back() == m_frames.size())
+                m_liveFrames.pop_back();
+            lock.unlock();
+            continue;
+        }
+        const std::size_t index = parent.taken++;
+        std::unique_ptr<Node> child;
+        bool alone = false;
+        if (index < parent.claimed) {
+            // Rather than wait for the listing it needs, the consumer reads
+            // ahead too while there is something to read.
+            while (!parent.waiting.front()->ready && !m_failure) {
+                if (Node* next = nextToRead()) {
+                    const Claim claim = claimNext(*next);
+                    lock.unlock();
+                    readClaimed(own, claim);
+                    lock.lock();
+                } else {
+                    m_ready.wait(lock);
+                }
+            }
+            throwIfFailed();
+            child = std::move(parent.waiting.front());
+            parent.waiting.pop_front();
+            --m_bufferedListings;
+            m_bufferedBytes -= child->bytes;
+        } else {
+            ++parent.claimed;
+            alone = m_heldDirectories >= m_heldLimit || m_descriptorsShort;
+            if (!alone)
+                ++m_heldDirectories;
+        }
+        if (!parent.hasUnclaimed() && parent.waiting.empty() && !m_liveFrames.empty()
+            && m_liveFrames.back() == m_frames.size() - 1)
+            m_liveFrames.pop_back();
+        lock.unlock();
+        if (child)
+            m_work.notify_all();  // room to read ahead
+
+        path.resize(pathLength);
+        path.append(parent.subdirectoryName(index));
+        if (alone || (child && child->retry)) {
+            walkAlone(parent, index);
+            continue;
+        }
+        if (!child) {
+            child = std::make_unique<Node>();
+            readBelow(own, parent, index, *child, false);
+            std::unique_ptr<platform::HeldDirectory> released;
+            {
+                const std::lock_guard relock(m_mutex);
+                released = openedBelow(parent, child.get());
+            }
+            if (released) {
+                released.reset();
+                m_work.notify_all();
+            }
+            if (child->retry) {
+                walkAlone(parent, index);
+                continue;
+            }
+        }
+        if (!child->opened) {
+            m_search.reportSkipped(child->error, false);
+            continue;
+        }
+        path.push_back(m_search.m_rules.separator);
+        emit(*child);
+        if (!child->subdirectories.empty())
+            pushFrame(std::move(child));
+    }
+}
+
+void FileSearch::walkInParallel(Outcome first)
+{
+    const std::size_t heldLimit = std::min(kMostHeld, platform::openFileLimit() / 4);
+    auto alone = heldLimit >= kLeastHeld ? m_enumeration.newSibling(kAloneKept) : nullptr;
+    if (!alone) {
+        walkCurrentLevel(m_enumeration, first);
+        return;
+    }
+    ParallelWalk(*this, std::move(alone), heldLimit).run(first);
+}
+
+}  // namespace zorvane::search
