@@ -176,6 +176,12 @@ TEST_F(CliTest, ReportsEveryDirectoryItCannotReadAndSearchesTheRest)
         // The first batch of the listing arrives, then the error: what it
         // held is listed and walked.
         {"getdents:src:EIO:1", everything, "cannot read '" + r + "/src': Input/output error\n", 1},
+        // Nothing of the listing arrives: the walk goes on with the
+        // directory's siblings, from its parent.
+        {"getdents:src:EIO", without({r + "/src/unit.pas", r + "/src/deep/more.pas"}),
+         "cannot read '" + r + "/src': Input/output error\n", 1},
+        {"getdents:deep:EIO", without({r + "/src/deep/more.pas"}), "cannot read '" + r + "/src/deep': Input/output error\n",
+         1},
         {"open:bad\x1b[31m\n:EACCES", without({r + "/bad\x1b[31m\n/hidden-by-failure.pas"}),
          "cannot read '" + r + "/bad\\x1b[31m\\n': Permission denied\n", 1},
         {"open:src:EIO,open:deep:EACCES", without({r + "/src/unit.pas", r + "/src/deep/more.pas"}),
@@ -189,15 +195,18 @@ TEST_F(CliTest, ReportsEveryDirectoryItCannotReadAndSearchesTheRest)
         {"open:" + rootName + ":EACCES:1", everything, "", 0},
         {"open:nothing-of-the-kind:EIO", everything, "", 0},
     };
-    for (const Row& row : rows) {
-        ProcessOptions options;
-        const char* sanitizer = std::getenv("ASAN_OPTIONS");
-        options.environment = {"LD_PRELOAD=" ZORVANE_FAULT_LIBRARY, "ZORVANE_FAULTS=" + row.faults,
-                               "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":verify_asan_link_order=0"};
-        const auto result = runProcess({kTool, "-0", r, "*.pas"}, options);
-        EXPECT_EQ(result.exitCode, row.exitCode) << row.faults;
-        EXPECT_EQ(splitSorted(result.out, '\0'), row.listed) << row.faults;
-        EXPECT_EQ(result.err, row.err.empty() ? "" : "zorvane-find: " + row.err) << row.faults;
+    // On one thread, and with threads reading ahead: the same.
+    for (const std::string threads : {"1", "4"}) {
+        for (const Row& row : rows) {
+            ProcessOptions options;
+            const char* sanitizer = std::getenv("ASAN_OPTIONS");
+            options.environment = {"LD_PRELOAD=" ZORVANE_FAULT_LIBRARY, "ZORVANE_FAULTS=" + row.faults,
+                                   "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":verify_asan_link_order=0"};
+            const auto result = runProcess({kTool, "-0", "-j", threads, r, "*.pas"}, options);
+            EXPECT_EQ(result.exitCode, row.exitCode) << row.faults << ", -j " << threads;
+            EXPECT_EQ(splitSorted(result.out, '\0'), row.listed) << row.faults << ", -j " << threads;
+            EXPECT_EQ(result.err, row.err.empty() ? "" : "zorvane-find: " + row.err) << row.faults << ", -j " << threads;
+        }
     }
 }
 

@@ -134,7 +134,15 @@ private:
             if (platform::equalsIgnoringAsciiCase(child.name, name)) {
                 if (!(child.attributes & platform::attr::Directory))
                     return fail(platform::changedDuringWalk());
-                return enter(child, "*.*", wanted);
+                const std::size_t depth = m_levels.size();
+                const Outcome first = enter(child, "*.*", wanted);
+                // A child unreadable from its first entry on leaves the
+                // current level as it was.
+                if (first == Outcome::Error && m_levels.size() > depth) {
+                    m_levels.pop_back();
+                    --m_state->open;
+                }
+                return first;
             }
         }
         return fail(std::errc::no_such_file_or_directory);

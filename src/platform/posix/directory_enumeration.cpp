@@ -176,7 +176,15 @@ public:
         ++m_openCount;
         keepWithinBound();
         m_pattern.reset();
-        return startListing(wanted);
+        const Outcome first = startListing(wanted);
+        if (first == Outcome::Error) {
+            // Unreadable from its first entry on: the walk stays on the
+            // parent, as for one that cannot be opened.
+            m_names.resize(m_levels.back().nameOffset);
+            m_levels.pop_back();
+            --m_openCount;
+        }
+        return first;
     }
 
     void closeChild() noexcept override
