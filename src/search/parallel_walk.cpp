@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -119,10 +118,10 @@ private:
         std::unique_ptr<platform::HeldDirectory> held;
         std::size_t unopened = 0;
         // Subdirectories claimed by some thread, and taken by the consumer;
-        // those in between wait in order.
+        // the listings of those in between wait here, by index.
         std::size_t claimed = 0;
         std::size_t taken = 0;
-        std::deque<std::unique_ptr<Node>> waiting;
+        std::vector<std::unique_ptr<Node>> children;
 
         std::string_view fileName(std::size_t i) const
         {
@@ -134,8 +133,8 @@ private:
             const std::size_t begin = i == 0 ? 0 : subdirectories[i - 1].end;
             return std::string_view(subdirectoryNames).substr(begin, subdirectories[i].end - begin);
         }
-        // True while the walk has more to read below it than what waits.
         bool hasUnclaimed() const { return claimed < subdirectories.size(); }
+        bool hasWaiting() const { return taken < claimed; }
     };
 
     // A directory on the consumer's path whose subdirectories it is walking.
@@ -147,7 +146,13 @@ private:
     void read(Outcome step, DirectoryEnumeration& enumeration, Node& node, bool ahead) const;
     void readBelow(DirectoryEnumeration& enumeration, const Node& parent, std::size_t index, Node& node,
                    bool ahead) const;
-    std::unique_ptr<platform::HeldDirectory> openedBelow(Node& parent, const Node* node);
+    // What a change under the mutex calls for, done once it is released.
+    struct Wake {
+        bool readers = false;
+        bool consumer = false;
+    };
+    void wake(Wake wake);
+    std::unique_ptr<platform::HeldDirectory> openedBelow(Node& parent, const Node* node, Wake& wake);
     void emit(const Node& node);
     void walkAlone(Node& parent, std::size_t index);
     void pushFrame(std::unique_ptr<Node> node);
@@ -181,6 +186,14 @@ private:
     // The frames that still have something to read below them, deepest last.
     std::vector<std::size_t> m_liveFrames;
     std::size_t m_heldDirectories = 0;  // held, and being opened
+    // Idle readers are woken when there is something for them to do: a
+    // directory to read, or room again after read-ahead reached a bound
+    // (buffers: once they are half empty, so that readers and consumer do
+    // not take turns at every listing).
+    std::size_t m_idleReaders = 0;
+    bool m_buffersFull = false;
+    bool m_descriptorsFull = false;
+    bool m_consumerWaiting = false;
     // The process ran out of descriptors: no more reading ahead, and the
     // consumer walks the rest alone, which gives up descriptors it keeps
     // when it must.
@@ -245,20 +258,31 @@ void FileSearch::ParallelWalk::readBelow(DirectoryEnumeration& enumeration, cons
 // unreadable (`node`: what it gave, none when walked alone). Returns the
 // parent's held directory when that was the last subdirectory, to be closed
 // outside the mutex. One to open again keeps the parent held.
-std::unique_ptr<platform::HeldDirectory> FileSearch::ParallelWalk::openedBelow(Node& parent, const Node* node)
+std::unique_ptr<platform::HeldDirectory> FileSearch::ParallelWalk::openedBelow(Node& parent, const Node* node,
+                                                                               Wake& wake)
 {
     std::unique_ptr<platform::HeldDirectory> released;
-    if (node != nullptr && !node->held)
-        --m_heldDirectories;
+    std::size_t closed = node != nullptr && !node->held ? 1 : 0;
     if (node != nullptr && node->retry) {
         m_descriptorsShort = true;
-        return released;
-    }
-    if (--parent.unopened == 0) {
+    } else if (--parent.unopened == 0) {
         released = std::move(parent.held);
-        --m_heldDirectories;
+        ++closed;
+    }
+    m_heldDirectories -= closed;
+    if (closed != 0 && m_descriptorsFull) {
+        m_descriptorsFull = false;
+        wake.readers = true;
     }
     return released;
+}
+
+void FileSearch::ParallelWalk::wake(Wake wake)
+{
+    if (wake.consumer)
+        m_ready.notify_one();
+    if (wake.readers)
+        m_work.notify_all();
 }
 
 void FileSearch::ParallelWalk::emit(const Node& node)
@@ -278,14 +302,13 @@ void FileSearch::ParallelWalk::walkAlone(Node& parent, std::size_t index)
     const Outcome first = enumeration.openBelow(*parent.held, parent.subdirectoryName(index),
                                                 parent.subdirectories[index].id, kWanted);
     std::unique_ptr<platform::HeldDirectory> released;
+    Wake wakes;
     {
         const std::lock_guard lock(m_mutex);
-        released = openedBelow(parent, nullptr);
+        released = openedBelow(parent, nullptr, wakes);
     }
-    if (released) {
-        released.reset();
-        m_work.notify_all();
-    }
+    released.reset();
+    wake(wakes);
     if (first == Outcome::Error) {
         m_search.reportSkipped(enumeration.error(), false);
         return;
@@ -296,22 +319,32 @@ void FileSearch::ParallelWalk::walkAlone(Node& parent, std::size_t index)
 
 void FileSearch::ParallelWalk::pushFrame(std::unique_ptr<Node> node)
 {
+    bool newWork = false;
     {
         const std::lock_guard lock(m_mutex);
-        const bool live = node->hasUnclaimed() || !node->waiting.empty();
+        newWork = node->hasUnclaimed() && m_idleReaders > 0;
+        const bool live = node->hasUnclaimed() || node->hasWaiting();
         m_frames.push_back({std::move(node), m_search.m_path.size()});
         if (live)
             m_liveFrames.push_back(m_frames.size() - 1);
     }
-    m_work.notify_all();
+    if (newWork)
+        m_work.notify_all();
 }
 
 // Under the mutex: the directory whose next unclaimed subdirectory the walk
 // will reach soonest, or none, or none yet when read-ahead is at its bounds.
 FileSearch::ParallelWalk::Node* FileSearch::ParallelWalk::nextToRead()
 {
-    if (m_bufferedListings >= kBufferedListings || m_bufferedBytes >= kBufferedBytes
-        || m_heldDirectories + kConsumerReserve >= m_heldLimit || m_descriptorsShort)
+    if (m_bufferedListings >= kBufferedListings || m_bufferedBytes >= kBufferedBytes) {
+        m_buffersFull = true;
+        return nullptr;
+    }
+    if (m_heldDirectories + kConsumerReserve >= m_heldLimit) {
+        m_descriptorsFull = true;
+        return nullptr;
+    }
+    if (m_descriptorsShort)
         return nullptr;
     // After the consumer's place come the rest of the deepest frame's
     // subdirectories, each with all below it, then the next frame up's.
@@ -326,7 +359,8 @@ FileSearch::ParallelWalk::Node* FileSearch::ParallelWalk::nextToRead()
 // takes of `node` on, that has a subdirectory nobody has claimed.
 FileSearch::ParallelWalk::Node* FileSearch::ParallelWalk::unclaimedBelow(Node& node)
 {
-    for (const auto& child : node.waiting) {
+    for (std::size_t i = node.taken; i < node.claimed; ++i) {
+        Node* child = node.children[i].get();
         if (child->ready && !child->subdirectories.empty()) {
             if (Node* found = unclaimedBelow(*child))
                 return found;
@@ -339,10 +373,13 @@ FileSearch::ParallelWalk::Node* FileSearch::ParallelWalk::unclaimedBelow(Node& n
 // ahead, and the place its listing waits in.
 FileSearch::ParallelWalk::Claim FileSearch::ParallelWalk::claimNext(Node& parent)
 {
-    parent.waiting.push_back(std::make_unique<Node>());
+    if (parent.children.empty())
+        parent.children.resize(parent.subdirectories.size());
+    const std::size_t index = parent.claimed++;
+    parent.children[index] = std::make_unique<Node>();
     ++m_heldDirectories;
     ++m_bufferedListings;
-    return {&parent, parent.claimed++, parent.waiting.back().get()};
+    return {&parent, index, parent.children[index].get()};
 }
 
 // Reads a claimed listing, outside the mutex, and hands it to the consumer.
@@ -350,15 +387,17 @@ void FileSearch::ParallelWalk::readClaimed(DirectoryEnumeration& enumeration, co
 {
     readBelow(enumeration, *claim.parent, claim.index, *claim.node, true);
     std::unique_ptr<platform::HeldDirectory> released;
+    Wake wakes;
     {
         const std::lock_guard lock(m_mutex);
-        released = openedBelow(*claim.parent, claim.node);
+        released = openedBelow(*claim.parent, claim.node, wakes);
         claim.node->ready = true;
         m_bufferedBytes += claim.node->bytes;
+        wakes.consumer = m_consumerWaiting;
+        wakes.readers = wakes.readers || (m_idleReaders > 0 && !claim.node->subdirectories.empty());
     }
     released.reset();
-    m_ready.notify_one();
-    m_work.notify_all();
+    wake(wakes);
 }
 
 void FileSearch::ParallelWalk::readAhead(DirectoryEnumeration& enumeration)
@@ -369,7 +408,9 @@ void FileSearch::ParallelWalk::readAhead(DirectoryEnumeration& enumeration)
             {
                 std::unique_lock lock(m_mutex);
                 Node* parent = nullptr;
+                ++m_idleReaders;
                 m_work.wait(lock, [&] { return m_stop || (parent = nextToRead()) != nullptr; });
+                --m_idleReaders;
                 if (m_stop)
                     return;
                 claim = claimNext(*parent);
@@ -431,36 +472,43 @@ void FileSearch::ParallelWalk::run(Outcome first)
         const std::size_t index = parent.taken++;
         std::unique_ptr<Node> child;
         bool alone = false;
+        bool roomAgain = false;
         if (index < parent.claimed) {
             // Rather than wait for the listing it needs, the consumer reads
             // ahead too while there is something to read.
-            while (!parent.waiting.front()->ready && !m_failure) {
+            while (!parent.children[index]->ready && !m_failure) {
                 if (Node* next = nextToRead()) {
                     const Claim claim = claimNext(*next);
                     lock.unlock();
                     readClaimed(own, claim);
                     lock.lock();
                 } else {
+                    m_consumerWaiting = true;
                     m_ready.wait(lock);
+                    m_consumerWaiting = false;
                 }
             }
             throwIfFailed();
-            child = std::move(parent.waiting.front());
-            parent.waiting.pop_front();
+            child = std::move(parent.children[index]);
             --m_bufferedListings;
             m_bufferedBytes -= child->bytes;
+            if (m_buffersFull && m_bufferedListings <= kBufferedListings / 2
+                && m_bufferedBytes <= kBufferedBytes / 2) {
+                m_buffersFull = false;
+                roomAgain = true;
+            }
         } else {
             ++parent.claimed;
             alone = m_heldDirectories >= m_heldLimit || m_descriptorsShort;
             if (!alone)
                 ++m_heldDirectories;
         }
-        if (!parent.hasUnclaimed() && parent.waiting.empty() && !m_liveFrames.empty()
+        if (!parent.hasUnclaimed() && !parent.hasWaiting() && !m_liveFrames.empty()
             && m_liveFrames.back() == m_frames.size() - 1)
             m_liveFrames.pop_back();
         lock.unlock();
-        if (child)
-            m_work.notify_all();  // room to read ahead
+        if (roomAgain)
+            m_work.notify_all();
 
         path.resize(pathLength);
         path.append(parent.subdirectoryName(index));
@@ -472,14 +520,13 @@ void FileSearch::ParallelWalk::run(Outcome first)
             child = std::make_unique<Node>();
             readBelow(own, parent, index, *child, false);
             std::unique_ptr<platform::HeldDirectory> released;
+            Wake wakes;
             {
                 const std::lock_guard relock(m_mutex);
-                released = openedBelow(parent, child.get());
+                released = openedBelow(parent, child.get(), wakes);
             }
-            if (released) {
-                released.reset();
-                m_work.notify_all();
-            }
+            released.reset();
+            wake(wakes);
             if (child->retry) {
                 walkAlone(parent, index);
                 continue;
