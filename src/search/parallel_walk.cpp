@@ -447,8 +447,11 @@ void FileSearch::ParallelWalk::run(Outcome first)
     if (root->subdirectories.empty())
         return;
 
+    // Each reader holds a directory open while it reads: more than the
+    // descriptors allow would only wait.
+    const std::size_t readers = std::min(m_search.m_options.threads - 1, m_heldLimit - kConsumerReserve);
     std::vector<std::unique_ptr<DirectoryEnumeration>> enumerations;
-    for (std::size_t i = 1; i < m_search.m_options.threads; ++i)
+    for (std::size_t i = 0; i < readers; ++i)
         enumerations.push_back(own.newSibling(2));
     pushFrame(std::move(root));
     for (auto& enumeration : enumerations)
