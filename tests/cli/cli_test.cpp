@@ -95,6 +95,11 @@ TEST_F(CliTest, UsageAndStartDirectoryErrors)
         {{""}, 2, "must not be empty"},
         {{tree.path("missing")}, 1, "No such file or directory"},
         {{tree.path("a.pas")}, 1, "Not a directory"},
+        {{"-j", "0", tree.root()}, 2, "invalid thread count '0'"},
+        {{"--threads=1025", tree.root()}, 2, "invalid thread count '1025'"},
+        {{"-jx", tree.root()}, 2, "invalid thread count 'x'"},
+        {{"-j", "-1", tree.root()}, 2, "invalid thread count '-1'"},
+        {{tree.root(), "--threads"}, 2, "option '--threads' needs a thread count"},
     };
     for (const Row& row : rows) {
         std::vector<std::string> argv{kTool};
@@ -103,6 +108,28 @@ TEST_F(CliTest, UsageAndStartDirectoryErrors)
         EXPECT_EQ(result.exitCode, row.exitCode) << row.errorContains;
         EXPECT_NE(result.err.find(row.errorContains), std::string::npos) << result.err;
         EXPECT_EQ(result.out, "");
+    }
+}
+
+// Every way of giving a thread count, and none: the same bytes out.
+TEST_F(CliTest, EveryThreadCountPrintsTheSameBytes)
+{
+    for (int i = 0; i < 30; ++i)
+        tree.file("wide/d" + std::to_string(i % 7) + "/sub" + std::to_string(i) + "/f" + std::to_string(i) + ".pas");
+    const auto single = runProcess({kTool, "-j", "1", tree.root()});
+    ASSERT_EQ(single.exitCode, 0);
+    ASSERT_EQ(std::count(single.out.begin(), single.out.end(), '\n'), 36);
+    const std::vector<std::vector<std::string>> ways = {
+        {}, {"-j", "2"}, {"-j4"}, {"--threads", "3"}, {"--threads=8"}, {"-j", "1024"},
+    };
+    for (const auto& way : ways) {
+        std::vector<std::string> argv{kTool};
+        argv.insert(argv.end(), way.begin(), way.end());
+        argv.push_back(tree.root());
+        const auto result = runProcess(argv);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, single.out) << (way.empty() ? "default" : way.front());
     }
 }
 
