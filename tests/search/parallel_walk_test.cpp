@@ -202,6 +202,9 @@ TEST(ParallelWalk, ASinkThatThrowsStopsEveryThreadAndLeavesNothingOpen)
                  [](const std::string& entry) { return entry.rfind("cannot ", 0) != 0; });
     ASSERT_GT(lines.size(), 100u);
 
+    // Counted after a walk on threads, which has started whatever threads
+    // a sanitizer's runtime adds for itself.
+    walkLog(start, onThreads(4));
     const std::size_t descriptors = openDescriptors();
     const std::size_t threads = entriesOf("/proc/self/task");
     for (const auto failure : {LogSink::Failure::CannotInsert, LogSink::Failure::OutOfMemory}) {
@@ -219,22 +222,19 @@ TEST(ParallelWalk, ASinkThatThrowsStopsEveryThreadAndLeavesNothingOpen)
 }
 
 // A reader that runs out of memory ends the search the same way: the
-// failure reaches the caller, and nothing is left behind.
+// failure reaches the caller, and nothing is left behind. The consumer is
+// slowed at every line, so that the readers surely read ahead.
 TEST(ParallelWalk, AReaderOutOfMemoryEndsTheSearchCleanly)
 {
     TestTree tree;
     buildTree(tree, 13);
     const std::string start = tree.path("t");
+    const Lines single = walkLog(start, onThreads(1));
+    walkLog(start, onThreads(3));  // as above: the runtime's own threads first
     const std::size_t descriptors = openDescriptors();
     const std::size_t threads = entriesOf("/proc/self/task");
-    std::atomic<int> calls = 0;
-    LogSink sink;
-    EXPECT_THROW(walk(start, sink, onThreads(3, [&] {
-                     if (++calls == 20)
-                         throw std::bad_alloc();
-                 })),
-                 std::bad_alloc);
-    const Lines single = walkLog(start, onThreads(1));
+    LogSink sink([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+    EXPECT_THROW(walk(start, sink, onThreads(3, [] { throw std::bad_alloc(); })), std::bad_alloc);
     ASSERT_LE(sink.log.size(), single.size());
     EXPECT_TRUE(std::equal(sink.log.begin(), sink.log.end(), single.begin()));
     EXPECT_EQ(openDescriptors(), descriptors);
