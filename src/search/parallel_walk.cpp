@@ -92,17 +92,21 @@ public:
     void run(Outcome first);
 
 private:
-    // One directory's listing: the matching file names and the names of the
-    // subdirectories to walk, each in the listing's order, back to back.
-    struct Node {
-        struct Subdirectory {
-            std::size_t end;  // of its name in subdirectoryNames
-            platform::FileId id;
-        };
+    struct Node;
 
-        std::string fileNames;
+    // A subdirectory to walk: where its name ends in the listing's names,
+    // the identity listed, and its own listing once someone has claimed it.
+    struct Subdirectory {
+        std::size_t end;
+        platform::FileId id;
+        std::unique_ptr<Node> listing;
+    };
+
+    // One directory's listing, in its order: the matching file names, then
+    // the names of the subdirectories to walk, back to back in one string.
+    struct Node {
+        std::string names;
         std::vector<std::size_t> fileEnds;
-        std::string subdirectoryNames;
         std::vector<Subdirectory> subdirectories;
         bool opened = false;
         // Why it could not be opened, or why its listing was cut short.
@@ -118,23 +122,32 @@ private:
         std::unique_ptr<platform::HeldDirectory> held;
         std::size_t unopened = 0;
         // Subdirectories claimed by some thread, and taken by the consumer;
-        // the listings of those in between wait here, by index.
+        // the listings of those in between wait in their Subdirectory.
         std::size_t claimed = 0;
         std::size_t taken = 0;
-        std::vector<std::unique_ptr<Node>> children;
 
         std::string_view fileName(std::size_t i) const
         {
             const std::size_t begin = i == 0 ? 0 : fileEnds[i - 1];
-            return std::string_view(fileNames).substr(begin, fileEnds[i] - begin);
+            return std::string_view(names).substr(begin, fileEnds[i] - begin);
         }
         std::string_view subdirectoryName(std::size_t i) const
         {
-            const std::size_t begin = i == 0 ? 0 : subdirectories[i - 1].end;
-            return std::string_view(subdirectoryNames).substr(begin, subdirectories[i].end - begin);
+            const std::size_t begin = i == 0 ? (fileEnds.empty() ? 0 : fileEnds.back()) : subdirectories[i - 1].end;
+            return std::string_view(names).substr(begin, subdirectories[i].end - begin);
         }
         bool hasUnclaimed() const { return claimed < subdirectories.size(); }
         bool hasWaiting() const { return taken < claimed; }
+    };
+
+    // What a thread gathers a listing in before it is copied, at its size,
+    // into the listing's node: kept from one listing to the next, so that
+    // a listing costs no more than its few allocations.
+    struct Scratch {
+        std::string fileNames;
+        std::vector<std::size_t> fileEnds;
+        std::string subdirectoryNames;
+        std::vector<std::pair<std::size_t, platform::FileId>> subdirectories;
     };
 
     // A directory on the consumer's path whose subdirectories it is walking.
@@ -143,29 +156,31 @@ private:
         std::size_t pathLength;  // of the search's path there, separator included
     };
 
-    void read(Outcome step, DirectoryEnumeration& enumeration, Node& node, bool ahead) const;
-    void readBelow(DirectoryEnumeration& enumeration, const Node& parent, std::size_t index, Node& node,
-                   bool ahead) const;
-    // What a change under the mutex calls for, done once it is released.
-    struct Wake {
-        bool readers = false;
-        bool consumer = false;
-    };
-    void wake(Wake wake);
-    std::unique_ptr<platform::HeldDirectory> openedBelow(Node& parent, const Node* node, Wake& wake);
-    void emit(const Node& node);
-    void walkAlone(Node& parent, std::size_t index);
-    void pushFrame(std::unique_ptr<Node> node);
-    Node* nextToRead();
-    static Node* unclaimedBelow(Node& node);
     // A subdirectory claimed to be read ahead.
     struct Claim {
         Node* parent = nullptr;
         std::size_t index = 0;
         Node* node = nullptr;
     };
+
+    // What a change under the mutex calls for, done once it is released.
+    struct Wake {
+        bool readers = false;
+        bool consumer = false;
+    };
+
+    void read(Outcome step, DirectoryEnumeration& enumeration, Node& node, Scratch& scratch, bool ahead) const;
+    void readBelow(DirectoryEnumeration& enumeration, const Node& parent, std::size_t index, Node& node,
+                   Scratch& scratch, bool ahead) const;
+    void emit(const Node& node);
+    void walkAlone(Node& parent, std::size_t index);
+    void wake(Wake wake);
+    std::unique_ptr<platform::HeldDirectory> openedBelow(Node& parent, bool childHeld, bool retry, Wake& wake);
+    void pushFrame(std::unique_ptr<Node> node, Wake& wake);
+    Node* nextToRead();
+    static Node* unclaimedBelow(Node& node);
     Claim claimNext(Node& parent);
-    void readClaimed(DirectoryEnumeration& enumeration, const Claim& claim);
+    std::unique_ptr<platform::HeldDirectory> publish(const Claim& claim, Wake& wake);
     void readAhead(DirectoryEnumeration& enumeration);
     void throwIfFailed() const
     {
@@ -176,6 +191,7 @@ private:
     FileSearch& m_search;
     const std::unique_ptr<DirectoryEnumeration> m_alone;
     const std::size_t m_heldLimit;
+    Scratch m_scratch;  // the consumer's
 
     std::mutex m_mutex;
     std::condition_variable m_work;   // readers: something to read, or room
@@ -186,6 +202,10 @@ private:
     // The frames that still have something to read below them, deepest last.
     std::vector<std::size_t> m_liveFrames;
     std::size_t m_heldDirectories = 0;  // held, and being opened
+    // The process ran out of descriptors: no more reading ahead, and the
+    // consumer walks the rest alone, which gives up descriptors it keeps
+    // when it must.
+    bool m_descriptorsShort = false;
     // Idle readers are woken when there is something for them to do: a
     // directory to read, or room again after read-ahead reached a bound
     // (buffers: once they are half empty, so that readers and consumer do
@@ -194,10 +214,6 @@ private:
     bool m_buffersFull = false;
     bool m_descriptorsFull = false;
     bool m_consumerWaiting = false;
-    // The process ran out of descriptors: no more reading ahead, and the
-    // consumer walks the rest alone, which gives up descriptors it keeps
-    // when it must.
-    bool m_descriptorsShort = false;
     std::size_t m_bufferedListings = 0;
     std::size_t m_bufferedBytes = 0;
 
@@ -208,8 +224,13 @@ private:
 // The one pass of FileSearch::walkCurrentLevel, into a buffer. A listing cut
 // short by an error keeps what it gave. Reading ahead, it is given up as soon
 // as the walk stops.
-void FileSearch::ParallelWalk::read(Outcome step, DirectoryEnumeration& enumeration, Node& node, bool ahead) const
+void FileSearch::ParallelWalk::read(Outcome step, DirectoryEnumeration& enumeration, Node& node, Scratch& scratch,
+                                    bool ahead) const
 {
+    scratch.fileNames.clear();
+    scratch.fileEnds.clear();
+    scratch.subdirectoryNames.clear();
+    scratch.subdirectories.clear();
     const platform::Wildcard& mask = m_search.m_mask;
     for (; step == Outcome::Entry; step = enumeration.next()) {
         if (ahead && m_stop.load(std::memory_order_relaxed))
@@ -217,25 +238,33 @@ void FileSearch::ParallelWalk::read(Outcome step, DirectoryEnumeration& enumerat
         const platform::DirectoryEntry& entry = enumeration.entry();
         if (platform::passesFilter(entry.attributes, kFileWanted)) {
             if (mask.matches(entry.name)) {
-                node.fileNames.append(entry.name);
-                node.fileEnds.push_back(node.fileNames.size());
+                scratch.fileNames.append(entry.name);
+                scratch.fileEnds.push_back(scratch.fileNames.size());
             }
         } else if (isEnteredDirectory(entry)) {
-            node.subdirectoryNames.append(entry.name);
-            node.subdirectories.push_back({node.subdirectoryNames.size(), entry.id});
+            scratch.subdirectoryNames.append(entry.name);
+            scratch.subdirectories.emplace_back(scratch.subdirectoryNames.size(), entry.id);
         }
     }
     if (step == Outcome::Error)
         node.error = enumeration.error();
-    node.bytes = sizeof(Node) + node.fileNames.capacity() + node.subdirectoryNames.capacity()
-                 + node.fileEnds.capacity() * sizeof(std::size_t)
-                 + node.subdirectories.capacity() * sizeof(Node::Subdirectory);
+
+    node.names.reserve(scratch.fileNames.size() + scratch.subdirectoryNames.size());
+    node.names.append(scratch.fileNames);
+    node.names.append(scratch.subdirectoryNames);
+    node.fileEnds.assign(scratch.fileEnds.begin(), scratch.fileEnds.end());
+    node.subdirectories.reserve(scratch.subdirectories.size());
+    const std::size_t offset = scratch.fileNames.size();
+    for (const auto& [end, id] : scratch.subdirectories)
+        node.subdirectories.push_back({offset + end, id, nullptr});
+    node.bytes = sizeof(Node) + node.names.capacity() + node.fileEnds.capacity() * sizeof(std::size_t)
+                 + node.subdirectories.capacity() * sizeof(Subdirectory);
 }
 
 // Opens subdirectory `index` of `parent` and reads it into `node`, which
 // keeps the directory held when it has subdirectories to walk.
 void FileSearch::ParallelWalk::readBelow(DirectoryEnumeration& enumeration, const Node& parent, std::size_t index,
-                                         Node& node, bool ahead) const
+                                         Node& node, Scratch& scratch, bool ahead) const
 {
     const platform::EnumerationGuard guard(enumeration);
     const Outcome first = enumeration.openBelow(*parent.held, parent.subdirectoryName(index),
@@ -247,7 +276,7 @@ void FileSearch::ParallelWalk::readBelow(DirectoryEnumeration& enumeration, cons
         return;
     }
     node.opened = true;
-    read(first, enumeration, node, ahead);
+    read(first, enumeration, node, scratch, ahead);
     if (!node.subdirectories.empty()) {
         node.held = enumeration.holdCurrent();
         node.unopened = node.subdirectories.size();
@@ -255,15 +284,15 @@ void FileSearch::ParallelWalk::readBelow(DirectoryEnumeration& enumeration, cons
 }
 
 // Under the mutex, once a subdirectory of `parent` has been opened or found
-// unreadable (`node`: what it gave, none when walked alone). Returns the
-// parent's held directory when that was the last subdirectory, to be closed
-// outside the mutex. One to open again keeps the parent held.
-std::unique_ptr<platform::HeldDirectory> FileSearch::ParallelWalk::openedBelow(Node& parent, const Node* node,
-                                                                               Wake& wake)
+// unreadable (`childHeld`: it stays open for its own subdirectories;
+// `retry`: it is to be opened again). Returns the parent's held directory
+// when that was the last subdirectory, to be closed outside the mutex.
+std::unique_ptr<platform::HeldDirectory> FileSearch::ParallelWalk::openedBelow(Node& parent, bool childHeld,
+                                                                               bool retry, Wake& wake)
 {
     std::unique_ptr<platform::HeldDirectory> released;
-    std::size_t closed = node != nullptr && !node->held ? 1 : 0;
-    if (node != nullptr && node->retry) {
+    std::size_t closed = childHeld ? 0 : 1;
+    if (retry) {
         m_descriptorsShort = true;
     } else if (--parent.unopened == 0) {
         released = std::move(parent.held);
@@ -305,7 +334,10 @@ void FileSearch::ParallelWalk::walkAlone(Node& parent, std::size_t index)
     Wake wakes;
     {
         const std::lock_guard lock(m_mutex);
-        released = openedBelow(parent, nullptr, wakes);
+        // Not one of the held directories: the child walked alone is the
+        // first of its own enumeration's.
+        ++m_heldDirectories;
+        released = openedBelow(parent, false, false, wakes);
     }
     released.reset();
     wake(wakes);
@@ -317,19 +349,14 @@ void FileSearch::ParallelWalk::walkAlone(Node& parent, std::size_t index)
     m_search.walkCurrentLevel(enumeration, first);
 }
 
-void FileSearch::ParallelWalk::pushFrame(std::unique_ptr<Node> node)
+// Under the mutex.
+void FileSearch::ParallelWalk::pushFrame(std::unique_ptr<Node> node, Wake& wake)
 {
-    bool newWork = false;
-    {
-        const std::lock_guard lock(m_mutex);
-        newWork = node->hasUnclaimed() && m_idleReaders > 0;
-        const bool live = node->hasUnclaimed() || node->hasWaiting();
-        m_frames.push_back({std::move(node), m_search.m_path.size()});
-        if (live)
-            m_liveFrames.push_back(m_frames.size() - 1);
-    }
-    if (newWork)
-        m_work.notify_all();
+    wake.readers = wake.readers || (node->hasUnclaimed() && m_idleReaders > 0);
+    const bool live = node->hasUnclaimed() || node->hasWaiting();
+    m_frames.push_back({std::move(node), m_search.m_path.size()});
+    if (live)
+        m_liveFrames.push_back(m_frames.size() - 1);
 }
 
 // Under the mutex: the directory whose next unclaimed subdirectory the walk
@@ -360,7 +387,7 @@ FileSearch::ParallelWalk::Node* FileSearch::ParallelWalk::nextToRead()
 FileSearch::ParallelWalk::Node* FileSearch::ParallelWalk::unclaimedBelow(Node& node)
 {
     for (std::size_t i = node.taken; i < node.claimed; ++i) {
-        Node* child = node.children[i].get();
+        Node* child = node.subdirectories[i].listing.get();
         if (child->ready && !child->subdirectories.empty()) {
             if (Node* found = unclaimedBelow(*child))
                 return found;
@@ -370,54 +397,66 @@ FileSearch::ParallelWalk::Node* FileSearch::ParallelWalk::unclaimedBelow(Node& n
 }
 
 // Under the mutex: the next subdirectory of `parent`, claimed to be read
-// ahead, and the place its listing waits in.
+// ahead, and the node its listing waits in.
 FileSearch::ParallelWalk::Claim FileSearch::ParallelWalk::claimNext(Node& parent)
 {
-    if (parent.children.empty())
-        parent.children.resize(parent.subdirectories.size());
     const std::size_t index = parent.claimed++;
-    parent.children[index] = std::make_unique<Node>();
+    auto& listing = parent.subdirectories[index].listing;
+    listing = std::make_unique<Node>();
     ++m_heldDirectories;
     ++m_bufferedListings;
-    return {&parent, index, parent.children[index].get()};
+    return {&parent, index, listing.get()};
 }
 
-// Reads a claimed listing, outside the mutex, and hands it to the consumer.
-void FileSearch::ParallelWalk::readClaimed(DirectoryEnumeration& enumeration, const Claim& claim)
+// Under the mutex: hands a listing read ahead to the consumer. Returns the
+// parent's held directory when it is no longer needed.
+std::unique_ptr<platform::HeldDirectory> FileSearch::ParallelWalk::publish(const Claim& claim, Wake& wake)
 {
-    readBelow(enumeration, *claim.parent, claim.index, *claim.node, true);
-    std::unique_ptr<platform::HeldDirectory> released;
-    Wake wakes;
-    {
-        const std::lock_guard lock(m_mutex);
-        released = openedBelow(*claim.parent, claim.node, wakes);
-        claim.node->ready = true;
-        m_bufferedBytes += claim.node->bytes;
-        wakes.consumer = m_consumerWaiting;
-        wakes.readers = wakes.readers || (m_idleReaders > 0 && !claim.node->subdirectories.empty());
-    }
-    released.reset();
-    wake(wakes);
+    Node& node = *claim.node;
+    auto released = openedBelow(*claim.parent, node.held != nullptr, node.retry, wake);
+    node.ready = true;
+    m_bufferedBytes += node.bytes;
+    wake.consumer = m_consumerWaiting;
+    wake.readers = wake.readers || (m_idleReaders > 0 && !node.subdirectories.empty());
+    return released;
 }
 
+// A reader: claims the listing the walk needs soonest, reads it, hands it
+// over and claims the next under one lock, until the walk stops.
 void FileSearch::ParallelWalk::readAhead(DirectoryEnumeration& enumeration)
 {
+    Scratch scratch;
+    Claim done;
     try {
         for (;;) {
             Claim claim;
+            Wake wakes;
+            std::unique_ptr<platform::HeldDirectory> released;
             {
                 std::unique_lock lock(m_mutex);
-                Node* parent = nullptr;
-                ++m_idleReaders;
-                m_work.wait(lock, [&] { return m_stop || (parent = nextToRead()) != nullptr; });
-                --m_idleReaders;
+                if (done.node != nullptr)
+                    released = publish(done, wakes);
+                done = {};
+                Node* parent = m_stop ? nullptr : nextToRead();
+                if (parent == nullptr && !m_stop) {
+                    lock.unlock();
+                    released.reset();
+                    wake(std::exchange(wakes, {}));
+                    lock.lock();
+                    ++m_idleReaders;
+                    m_work.wait(lock, [&] { return m_stop || (parent = nextToRead()) != nullptr; });
+                    --m_idleReaders;
+                }
                 if (m_stop)
                     return;
                 claim = claimNext(*parent);
             }
+            released.reset();
+            wake(wakes);
             if (m_search.m_options.beforeReadAhead)
                 m_search.m_options.beforeReadAhead();
-            readClaimed(enumeration, claim);
+            readBelow(enumeration, *claim.parent, claim.index, *claim.node, scratch, true);
+            done = claim;
         }
     } catch (...) {
         {
@@ -436,7 +475,7 @@ void FileSearch::ParallelWalk::run(Outcome first)
     DirectoryEnumeration& own = m_search.m_enumeration;
     auto root = std::make_unique<Node>();
     root->opened = true;
-    read(first, own, *root, false);
+    read(first, own, *root, m_scratch, false);
     if (!root->subdirectories.empty()) {
         root->held = own.holdCurrent();
         root->unopened = root->subdirectories.size();
@@ -453,14 +492,33 @@ void FileSearch::ParallelWalk::run(Outcome first)
     std::vector<std::unique_ptr<DirectoryEnumeration>> enumerations;
     for (std::size_t i = 0; i < readers; ++i)
         enumerations.push_back(own.newSibling(2));
-    pushFrame(std::move(root));
+    {
+        Wake ignored;
+        const std::lock_guard lock(m_mutex);
+        pushFrame(std::move(root), ignored);
+    }
     for (auto& enumeration : enumerations)
         m_readers.emplace_back([this, enumeration = std::move(enumeration)] { readAhead(*enumeration); });
 
     std::string& path = m_search.m_path;
-    while (!m_frames.empty()) {
+    // What the last step leaves to be done under the next step's lock: a
+    // directory to walk below, and a subdirectory the consumer opened itself.
+    std::unique_ptr<Node> below;
+    Node* openedParent = nullptr;
+    bool openedHeld = false;
+    for (;;) {
+        Wake wakes;
+        std::unique_ptr<platform::HeldDirectory> released;
         std::unique_lock lock(m_mutex);
+        if (openedParent != nullptr) {
+            released = openedBelow(*openedParent, openedHeld, false, wakes);
+            openedParent = nullptr;
+        }
+        if (below)
+            pushFrame(std::move(below), wakes);
         throwIfFailed();
+        if (m_frames.empty())
+            break;
         Frame& frame = m_frames.back();
         Node& parent = *frame.node;
         const std::size_t pathLength = frame.pathLength;
@@ -470,35 +528,44 @@ void FileSearch::ParallelWalk::run(Outcome first)
             if (!m_liveFrames.empty() && m_liveFrames.back() == m_frames.size())
                 m_liveFrames.pop_back();
             lock.unlock();
+            released.reset();
+            wake(wakes);
             continue;
         }
         const std::size_t index = parent.taken++;
         std::unique_ptr<Node> child;
         bool alone = false;
-        bool roomAgain = false;
         if (index < parent.claimed) {
             // Rather than wait for the listing it needs, the consumer reads
             // ahead too while there is something to read.
-            while (!parent.children[index]->ready && !m_failure) {
+            while (!parent.subdirectories[index].listing->ready && !m_failure) {
                 if (Node* next = nextToRead()) {
                     const Claim claim = claimNext(*next);
                     lock.unlock();
-                    readClaimed(own, claim);
+                    released.reset();
+                    wake(std::exchange(wakes, {}));
+                    readBelow(own, *claim.parent, claim.index, *claim.node, m_scratch, true);
                     lock.lock();
+                    released = publish(claim, wakes);
+                    wakes.consumer = false;
                 } else {
+                    lock.unlock();
+                    released.reset();
+                    wake(std::exchange(wakes, {}));
+                    lock.lock();
                     m_consumerWaiting = true;
-                    m_ready.wait(lock);
+                    m_ready.wait(lock, [&] { return parent.subdirectories[index].listing->ready || m_failure; });
                     m_consumerWaiting = false;
                 }
             }
             throwIfFailed();
-            child = std::move(parent.children[index]);
+            child = std::move(parent.subdirectories[index].listing);
             --m_bufferedListings;
             m_bufferedBytes -= child->bytes;
             if (m_buffersFull && m_bufferedListings <= kBufferedListings / 2
                 && m_bufferedBytes <= kBufferedBytes / 2) {
                 m_buffersFull = false;
-                roomAgain = true;
+                wakes.readers = true;
             }
         } else {
             ++parent.claimed;
@@ -510,8 +577,8 @@ void FileSearch::ParallelWalk::run(Outcome first)
             && m_liveFrames.back() == m_frames.size() - 1)
             m_liveFrames.pop_back();
         lock.unlock();
-        if (roomAgain)
-            m_work.notify_all();
+        released.reset();
+        wake(wakes);
 
         path.resize(pathLength);
         path.append(parent.subdirectoryName(index));
@@ -521,19 +588,19 @@ void FileSearch::ParallelWalk::run(Outcome first)
         }
         if (!child) {
             child = std::make_unique<Node>();
-            readBelow(own, parent, index, *child, false);
-            std::unique_ptr<platform::HeldDirectory> released;
-            Wake wakes;
-            {
-                const std::lock_guard relock(m_mutex);
-                released = openedBelow(parent, child.get(), wakes);
-            }
-            released.reset();
-            wake(wakes);
+            readBelow(own, parent, index, *child, m_scratch, false);
             if (child->retry) {
+                Wake retryWakes;
+                {
+                    const std::lock_guard relock(m_mutex);
+                    released = openedBelow(parent, false, true, retryWakes);
+                }
+                wake(retryWakes);
                 walkAlone(parent, index);
                 continue;
             }
+            openedParent = &parent;
+            openedHeld = child->held != nullptr;
         }
         if (!child->opened) {
             m_search.reportSkipped(child->error, false);
@@ -542,7 +609,7 @@ void FileSearch::ParallelWalk::run(Outcome first)
         path.push_back(m_search.m_rules.separator);
         emit(*child);
         if (!child->subdirectories.empty())
-            pushFrame(std::move(child));
+            below = std::move(child);
     }
 }
 
