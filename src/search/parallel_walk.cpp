@@ -8,7 +8,8 @@
 // (name test, type, link rule, mask) into a compact buffer, and keeps the
 // directory open for its own subdirectories. The consumer takes the buffers
 // in walk order and emits them as the single-threaded walk would have; a
-// directory that nobody has taken yet, it reads itself.
+// directory that nobody has taken yet, it reads itself, and while it waits
+// for one that a reader is still reading, it reads ahead like a reader.
 //
 // Everything read ahead is bounded: listings and bytes buffered, and the
 // directories held open by every thread together stay within the native
