@@ -126,6 +126,11 @@ private:
         // the listings of those in between wait in their Subdirectory.
         std::size_t claimed = 0;
         std::size_t taken = 0;
+        // Nothing is left to claim below the children before this one, nor,
+        // when settled, below this directory at all: the search for the next
+        // directory to read passes them by.
+        std::size_t settledUpTo = 0;
+        bool settled = false;
 
         std::string_view fileName(std::size_t i) const
         {
@@ -384,17 +389,30 @@ FileSearch::ParallelWalk::Node* FileSearch::ParallelWalk::nextToRead()
 }
 
 // The first directory in walk order, from the next subdirectory the consumer
-// takes of `node` on, that has a subdirectory nobody has claimed.
+// takes of `node` on, that has a subdirectory nobody has claimed. Notes on
+// the way what is settled: a listing that is in, whose subdirectories are
+// all claimed and settled, has nothing more to give.
 FileSearch::ParallelWalk::Node* FileSearch::ParallelWalk::unclaimedBelow(Node& node)
 {
-    for (std::size_t i = node.taken; i < node.claimed; ++i) {
-        Node* child = node.subdirectories[i].listing.get();
-        if (child->ready && !child->subdirectories.empty()) {
-            if (Node* found = unclaimedBelow(*child))
-                return found;
+    bool settled = true;  // every child before i
+    for (std::size_t i = std::max(node.taken, node.settledUpTo); i < node.claimed; ++i) {
+        Node& child = *node.subdirectories[i].listing;
+        if (!child.ready) {
+            settled = false;
+            continue;
         }
+        if (!child.subdirectories.empty() && !child.settled) {
+            if (Node* found = unclaimedBelow(child))
+                return found;
+            settled = settled && child.settled;
+        }
+        if (settled)
+            node.settledUpTo = i + 1;
     }
-    return node.hasUnclaimed() ? &node : nullptr;
+    if (node.hasUnclaimed())
+        return &node;
+    node.settled = settled;
+    return nullptr;
 }
 
 // Under the mutex: the next subdirectory of `parent`, claimed to be read
