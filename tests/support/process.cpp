@@ -58,6 +58,12 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
         ::dup2(devNull, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        // The program gets the three standard descriptors and no others of
+        // these: tests that run it under a low open file limit count on it.
+        for (const int fd : {devNull, out, err}) {
+            if (fd > 2)
+                ::close(fd);
+        }
         for (const auto& variable : options.environment)
             ::putenv(const_cast<char*>(variable.c_str()));
         std::vector<char*> args;
