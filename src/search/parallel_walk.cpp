@@ -58,6 +58,11 @@ constexpr std::size_t kConsumerReserve = 8;
 // cannot go faster, and a deep tree would fill them with far-away listings.
 constexpr std::size_t kBufferedListings = 64;
 constexpr std::size_t kBufferedBytes = 1024 * 1024;
+// Listings done with are kept for the next ones, their buffers with them, so
+// that a listing costs no allocation once the walk is under way: as many as
+// can be in use at once, none that grew past kSpareBytes.
+constexpr std::size_t kSpareListings = kBufferedListings + 16;
+constexpr std::size_t kSpareBytes = 64 * 1024;
 
 }  // namespace
 
@@ -103,11 +108,12 @@ private:
         std::unique_ptr<Node> listing;
     };
 
-    // One directory's listing, in its order: the matching file names, then
-    // the names of the subdirectories to walk, back to back in one string.
+    // One directory's listing, in its order: the matching file names, and
+    // the names of the subdirectories to walk, each kind back to back.
     struct Node {
-        std::string names;
+        std::string fileNames;
         std::vector<std::size_t> fileEnds;
+        std::string subdirectoryNames;
         std::vector<Subdirectory> subdirectories;
         bool opened = false;
         // Why it could not be opened, or why its listing was cut short.
@@ -135,25 +141,36 @@ private:
         std::string_view fileName(std::size_t i) const
         {
             const std::size_t begin = i == 0 ? 0 : fileEnds[i - 1];
-            return std::string_view(names).substr(begin, fileEnds[i] - begin);
+            return std::string_view(fileNames).substr(begin, fileEnds[i] - begin);
         }
         std::string_view subdirectoryName(std::size_t i) const
         {
-            const std::size_t begin = i == 0 ? (fileEnds.empty() ? 0 : fileEnds.back()) : subdirectories[i - 1].end;
-            return std::string_view(names).substr(begin, subdirectories[i].end - begin);
+            const std::size_t begin = i == 0 ? 0 : subdirectories[i - 1].end;
+            return std::string_view(subdirectoryNames).substr(begin, subdirectories[i].end - begin);
         }
         bool hasUnclaimed() const { return claimed < subdirectories.size(); }
         bool hasWaiting() const { return taken < claimed; }
-    };
-
-    // What a thread gathers a listing in before it is copied, at its size,
-    // into the listing's node: kept from one listing to the next, so that
-    // a listing costs no more than its few allocations.
-    struct Scratch {
-        std::string fileNames;
-        std::vector<std::size_t> fileEnds;
-        std::string subdirectoryNames;
-        std::vector<std::pair<std::size_t, platform::FileId>> subdirectories;
+        std::size_t capacity() const
+        {
+            return fileNames.capacity() + subdirectoryNames.capacity() + fileEnds.capacity() * sizeof(std::size_t)
+                   + subdirectories.capacity() * sizeof(Subdirectory);
+        }
+        // Empty again, its buffers kept.
+        void clear()
+        {
+            fileNames.clear();
+            fileEnds.clear();
+            subdirectoryNames.clear();
+            subdirectories.clear();
+            opened = false;
+            error.clear();
+            retry = false;
+            bytes = 0;
+            ready = false;
+            held.reset();
+            unopened = claimed = taken = settledUpTo = 0;
+            settled = false;
+        }
     };
 
     // A directory on the consumer's path whose subdirectories it is walking.
@@ -175,9 +192,11 @@ private:
         bool consumer = false;
     };
 
-    void read(Outcome step, DirectoryEnumeration& enumeration, Node& node, Scratch& scratch, bool ahead) const;
+    void read(Outcome step, DirectoryEnumeration& enumeration, Node& node, bool ahead) const;
     void readBelow(DirectoryEnumeration& enumeration, const Node& parent, std::size_t index, Node& node,
-                   Scratch& scratch, bool ahead) const;
+                   bool ahead) const;
+    std::unique_ptr<Node> newNode();
+    void recycle(std::unique_ptr<Node> node);
     void emit(const Node& node);
     void walkAlone(Node& parent, std::size_t index);
     void wake(Wake wake);
@@ -197,7 +216,6 @@ private:
     FileSearch& m_search;
     const std::unique_ptr<DirectoryEnumeration> m_alone;
     const std::size_t m_heldLimit;
-    Scratch m_scratch;  // the consumer's
 
     std::mutex m_mutex;
     std::condition_variable m_work;   // readers: something to read, or room
@@ -222,6 +240,7 @@ private:
     bool m_consumerWaiting = false;
     std::size_t m_bufferedListings = 0;
     std::size_t m_bufferedBytes = 0;
+    std::vector<std::unique_ptr<Node>> m_spare;
 
     // Last, so that they are gone before anything they use.
     std::vector<std::jthread> m_readers;
@@ -230,13 +249,8 @@ private:
 // The one pass of FileSearch::walkCurrentLevel, into a buffer. A listing cut
 // short by an error keeps what it gave. Reading ahead, it is given up as soon
 // as the walk stops.
-void FileSearch::ParallelWalk::read(Outcome step, DirectoryEnumeration& enumeration, Node& node, Scratch& scratch,
-                                    bool ahead) const
+void FileSearch::ParallelWalk::read(Outcome step, DirectoryEnumeration& enumeration, Node& node, bool ahead) const
 {
-    scratch.fileNames.clear();
-    scratch.fileEnds.clear();
-    scratch.subdirectoryNames.clear();
-    scratch.subdirectories.clear();
     const platform::Wildcard& mask = m_search.m_mask;
     for (; step == Outcome::Entry; step = enumeration.next()) {
         if (ahead && m_stop.load(std::memory_order_relaxed))
@@ -244,33 +258,23 @@ void FileSearch::ParallelWalk::read(Outcome step, DirectoryEnumeration& enumerat
         const platform::DirectoryEntry& entry = enumeration.entry();
         if (platform::passesFilter(entry.attributes, kFileWanted)) {
             if (mask.matches(entry.name)) {
-                scratch.fileNames.append(entry.name);
-                scratch.fileEnds.push_back(scratch.fileNames.size());
+                node.fileNames.append(entry.name);
+                node.fileEnds.push_back(node.fileNames.size());
             }
         } else if (isEnteredDirectory(entry)) {
-            scratch.subdirectoryNames.append(entry.name);
-            scratch.subdirectories.emplace_back(scratch.subdirectoryNames.size(), entry.id);
+            node.subdirectoryNames.append(entry.name);
+            node.subdirectories.push_back({node.subdirectoryNames.size(), entry.id, nullptr});
         }
     }
     if (step == Outcome::Error)
         node.error = enumeration.error();
-
-    node.names.reserve(scratch.fileNames.size() + scratch.subdirectoryNames.size());
-    node.names.append(scratch.fileNames);
-    node.names.append(scratch.subdirectoryNames);
-    node.fileEnds.assign(scratch.fileEnds.begin(), scratch.fileEnds.end());
-    node.subdirectories.reserve(scratch.subdirectories.size());
-    const std::size_t offset = scratch.fileNames.size();
-    for (const auto& [end, id] : scratch.subdirectories)
-        node.subdirectories.push_back({offset + end, id, nullptr});
-    node.bytes = sizeof(Node) + node.names.capacity() + node.fileEnds.capacity() * sizeof(std::size_t)
-                 + node.subdirectories.capacity() * sizeof(Subdirectory);
+    node.bytes = sizeof(Node) + node.capacity();
 }
 
 // Opens subdirectory `index` of `parent` and reads it into `node`, which
 // keeps the directory held when it has subdirectories to walk.
 void FileSearch::ParallelWalk::readBelow(DirectoryEnumeration& enumeration, const Node& parent, std::size_t index,
-                                         Node& node, Scratch& scratch, bool ahead) const
+                                         Node& node, bool ahead) const
 {
     const platform::EnumerationGuard guard(enumeration);
     const Outcome first = enumeration.openBelow(*parent.held, parent.subdirectoryName(index),
@@ -282,7 +286,7 @@ void FileSearch::ParallelWalk::readBelow(DirectoryEnumeration& enumeration, cons
         return;
     }
     node.opened = true;
-    read(first, enumeration, node, scratch, ahead);
+    read(first, enumeration, node, ahead);
     if (!node.subdirectories.empty()) {
         node.held = enumeration.holdCurrent();
         node.unopened = node.subdirectories.size();
@@ -310,6 +314,25 @@ std::unique_ptr<platform::HeldDirectory> FileSearch::ParallelWalk::openedBelow(N
         wake.readers = true;
     }
     return released;
+}
+
+// Under the mutex: a listing to fill, one done with when there is one.
+std::unique_ptr<FileSearch::ParallelWalk::Node> FileSearch::ParallelWalk::newNode()
+{
+    if (m_spare.empty())
+        return std::make_unique<Node>();
+    std::unique_ptr<Node> node = std::move(m_spare.back());
+    m_spare.pop_back();
+    return node;
+}
+
+// Under the mutex: keeps a listing done with for a later one.
+void FileSearch::ParallelWalk::recycle(std::unique_ptr<Node> node)
+{
+    if (node && m_spare.size() < kSpareListings && node->capacity() <= kSpareBytes) {
+        node->clear();
+        m_spare.push_back(std::move(node));
+    }
 }
 
 void FileSearch::ParallelWalk::wake(Wake wake)
@@ -421,7 +444,7 @@ FileSearch::ParallelWalk::Claim FileSearch::ParallelWalk::claimNext(Node& parent
 {
     const std::size_t index = parent.claimed++;
     auto& listing = parent.subdirectories[index].listing;
-    listing = std::make_unique<Node>();
+    listing = newNode();
     ++m_heldDirectories;
     ++m_bufferedListings;
     return {&parent, index, listing.get()};
@@ -444,7 +467,6 @@ std::unique_ptr<platform::HeldDirectory> FileSearch::ParallelWalk::publish(const
 // over and claims the next under one lock, until the walk stops.
 void FileSearch::ParallelWalk::readAhead(DirectoryEnumeration& enumeration)
 {
-    Scratch scratch;
     Claim done;
     try {
         for (;;) {
@@ -474,7 +496,7 @@ void FileSearch::ParallelWalk::readAhead(DirectoryEnumeration& enumeration)
             wake(wakes);
             if (m_search.m_options.beforeReadAhead)
                 m_search.m_options.beforeReadAhead();
-            readBelow(enumeration, *claim.parent, claim.index, *claim.node, scratch, true);
+            readBelow(enumeration, *claim.parent, claim.index, *claim.node, true);
             done = claim;
         }
     } catch (...) {
@@ -494,7 +516,7 @@ void FileSearch::ParallelWalk::run(Outcome first)
     DirectoryEnumeration& own = m_search.m_enumeration;
     auto root = std::make_unique<Node>();
     root->opened = true;
-    read(first, own, *root, m_scratch, false);
+    read(first, own, *root, false);
     if (!root->subdirectories.empty()) {
         root->held = own.holdCurrent();
         root->unopened = root->subdirectories.size();
@@ -523,6 +545,7 @@ void FileSearch::ParallelWalk::run(Outcome first)
     // What the last step leaves to be done under the next step's lock: a
     // directory to walk below, and a subdirectory the consumer opened itself.
     std::unique_ptr<Node> below;
+    std::unique_ptr<Node> spent;
     Node* openedParent = nullptr;
     bool openedHeld = false;
     for (;;) {
@@ -535,6 +558,7 @@ void FileSearch::ParallelWalk::run(Outcome first)
         }
         if (below)
             pushFrame(std::move(below), wakes);
+        recycle(std::move(spent));
         throwIfFailed();
         if (m_frames.empty())
             break;
@@ -542,7 +566,7 @@ void FileSearch::ParallelWalk::run(Outcome first)
         Node& parent = *frame.node;
         const std::size_t pathLength = frame.pathLength;
         if (parent.taken == parent.subdirectories.size()) {
-            const std::unique_ptr<Node> done = std::move(frame.node);
+            recycle(std::move(frame.node));
             m_frames.pop_back();
             if (!m_liveFrames.empty() && m_liveFrames.back() == m_frames.size())
                 m_liveFrames.pop_back();
@@ -563,7 +587,7 @@ void FileSearch::ParallelWalk::run(Outcome first)
                     lock.unlock();
                     released.reset();
                     wake(std::exchange(wakes, {}));
-                    readBelow(own, *claim.parent, claim.index, *claim.node, m_scratch, true);
+                    readBelow(own, *claim.parent, claim.index, *claim.node, true);
                     lock.lock();
                     released = publish(claim, wakes);
                     wakes.consumer = false;
@@ -589,8 +613,10 @@ void FileSearch::ParallelWalk::run(Outcome first)
         } else {
             ++parent.claimed;
             alone = m_heldDirectories >= m_heldLimit || m_descriptorsShort;
-            if (!alone)
+            if (!alone) {
                 ++m_heldDirectories;
+                child = newNode();
+            }
         }
         if (!parent.hasUnclaimed() && !parent.hasWaiting() && !m_liveFrames.empty()
             && m_liveFrames.back() == m_frames.size() - 1)
@@ -601,13 +627,12 @@ void FileSearch::ParallelWalk::run(Outcome first)
 
         path.resize(pathLength);
         path.append(parent.subdirectoryName(index));
-        if (alone || (child && child->retry)) {
+        if (alone || child->retry) {
             walkAlone(parent, index);
             continue;
         }
-        if (!child) {
-            child = std::make_unique<Node>();
-            readBelow(own, parent, index, *child, m_scratch, false);
+        if (!child->ready) {
+            readBelow(own, parent, index, *child, false);
             if (child->retry) {
                 Wake retryWakes;
                 {
@@ -623,11 +648,14 @@ void FileSearch::ParallelWalk::run(Outcome first)
         }
         if (!child->opened) {
             m_search.reportSkipped(child->error, false);
+            spent = std::move(child);
             continue;
         }
         path.push_back(m_search.m_rules.separator);
         emit(*child);
-        if (!child->subdirectories.empty())
+        if (child->subdirectories.empty())
+            spent = std::move(child);
+        else
             below = std::move(child);
     }
 }
