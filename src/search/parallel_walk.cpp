@@ -63,6 +63,12 @@ constexpr std::size_t kBufferedBytes = 1024 * 1024;
 // can be in use at once, none that grew past kSpareBytes.
 constexpr std::size_t kSpareListings = kBufferedListings + 16;
 constexpr std::size_t kSpareBytes = 64 * 1024;
+// Listings the consumer takes under one lock: consecutive subdirectories
+// read ahead, so that it locks once for a run of small directories.
+constexpr std::size_t kTakenAtOnce = 16;
+// Listings a reader claims under one lock, and hands over under one: a few,
+// for the consumer waits for the first of them until the last is read.
+constexpr std::size_t kClaimedAtOnce = 8;
 
 }  // namespace
 
@@ -202,6 +208,7 @@ private:
     void wake(Wake wake);
     std::unique_ptr<platform::HeldDirectory> openedBelow(Node& parent, bool childHeld, bool retry, Wake& wake);
     void pushFrame(std::unique_ptr<Node> node, Wake& wake);
+    bool roomToReadAhead();
     Node* nextToRead();
     static Node* unclaimedBelow(Node& node);
     Claim claimNext(Node& parent);
@@ -390,17 +397,24 @@ void FileSearch::ParallelWalk::pushFrame(std::unique_ptr<Node> node, Wake& wake)
 
 // Under the mutex: the directory whose next unclaimed subdirectory the walk
 // will reach soonest, or none, or none yet when read-ahead is at its bounds.
-FileSearch::ParallelWalk::Node* FileSearch::ParallelWalk::nextToRead()
+// Under the mutex: whether the bounds let one more listing be read ahead;
+// notes which bound stops it.
+bool FileSearch::ParallelWalk::roomToReadAhead()
 {
     if (m_bufferedListings >= kBufferedListings || m_bufferedBytes >= kBufferedBytes) {
         m_buffersFull = true;
-        return nullptr;
+        return false;
     }
     if (m_heldDirectories + kConsumerReserve >= m_heldLimit) {
         m_descriptorsFull = true;
-        return nullptr;
+        return false;
     }
-    if (m_descriptorsShort)
+    return !m_descriptorsShort;
+}
+
+FileSearch::ParallelWalk::Node* FileSearch::ParallelWalk::nextToRead()
+{
+    if (!roomToReadAhead())
         return nullptr;
     // After the consumer's place come the rest of the deepest frame's
     // subdirectories, each with all below it, then the next frame up's.
@@ -463,25 +477,26 @@ std::unique_ptr<platform::HeldDirectory> FileSearch::ParallelWalk::publish(const
     return released;
 }
 
-// A reader: claims the listing the walk needs soonest, reads it, hands it
-// over and claims the next under one lock, until the walk stops.
+// A reader: claims the listings the walk needs soonest, reads them, hands
+// them over and claims the next under one lock, until the walk stops.
 void FileSearch::ParallelWalk::readAhead(DirectoryEnumeration& enumeration)
 {
-    Claim done;
+    // The listings claimed together: consecutive subdirectories of one
+    // directory, read one after the other and handed over together.
+    std::vector<Claim> claims;
+    std::vector<std::unique_ptr<platform::HeldDirectory>> released;
     try {
         for (;;) {
-            Claim claim;
             Wake wakes;
-            std::unique_ptr<platform::HeldDirectory> released;
             {
                 std::unique_lock lock(m_mutex);
-                if (done.node != nullptr)
-                    released = publish(done, wakes);
-                done = {};
+                for (const Claim& done : claims)
+                    released.push_back(publish(done, wakes));
+                claims.clear();
                 Node* parent = m_stop ? nullptr : nextToRead();
                 if (parent == nullptr && !m_stop) {
                     lock.unlock();
-                    released.reset();
+                    released.clear();
                     wake(std::exchange(wakes, {}));
                     lock.lock();
                     ++m_idleReaders;
@@ -490,14 +505,17 @@ void FileSearch::ParallelWalk::readAhead(DirectoryEnumeration& enumeration)
                 }
                 if (m_stop)
                     return;
-                claim = claimNext(*parent);
+                do
+                    claims.push_back(claimNext(*parent));
+                while (claims.size() < kClaimedAtOnce && parent->hasUnclaimed() && roomToReadAhead());
             }
-            released.reset();
+            released.clear();
             wake(wakes);
-            if (m_search.m_options.beforeReadAhead)
-                m_search.m_options.beforeReadAhead();
-            readBelow(enumeration, *claim.parent, claim.index, *claim.node, true);
-            done = claim;
+            for (const Claim& claim : claims) {
+                if (m_search.m_options.beforeReadAhead)
+                    m_search.m_options.beforeReadAhead();
+                readBelow(enumeration, *claim.parent, claim.index, *claim.node, true);
+            }
         }
     } catch (...) {
         {
@@ -542,12 +560,17 @@ void FileSearch::ParallelWalk::run(Outcome first)
         m_readers.emplace_back([this, enumeration = std::move(enumeration)] { readAhead(*enumeration); });
 
     std::string& path = m_search.m_path;
-    // What the last step leaves to be done under the next step's lock: a
-    // directory to walk below, and a subdirectory the consumer opened itself.
+    // What one step leaves to be done under the next step's lock: listings
+    // done with, a directory to walk below, a subdirectory the consumer
+    // opened itself.
+    std::vector<std::unique_ptr<Node>> spent;
     std::unique_ptr<Node> below;
-    std::unique_ptr<Node> spent;
     Node* openedParent = nullptr;
     bool openedHeld = false;
+    // The listings taken in one step: those of consecutive subdirectories
+    // of the deepest frame that were read ahead, the last of them perhaps a
+    // directory to walk below; else the one subdirectory the consumer reads.
+    std::vector<std::unique_ptr<Node>> taken;
     for (;;) {
         Wake wakes;
         std::unique_ptr<platform::HeldDirectory> released;
@@ -558,7 +581,9 @@ void FileSearch::ParallelWalk::run(Outcome first)
         }
         if (below)
             pushFrame(std::move(below), wakes);
-        recycle(std::move(spent));
+        for (auto& node : spent)
+            recycle(std::move(node));
+        spent.clear();
         throwIfFailed();
         if (m_frames.empty())
             break;
@@ -575,13 +600,13 @@ void FileSearch::ParallelWalk::run(Outcome first)
             wake(wakes);
             continue;
         }
-        const std::size_t index = parent.taken++;
-        std::unique_ptr<Node> child;
+        const std::size_t firstIndex = parent.taken;
+        taken.clear();
         bool alone = false;
-        if (index < parent.claimed) {
+        if (firstIndex < parent.claimed) {
             // Rather than wait for the listing it needs, the consumer reads
             // ahead too while there is something to read.
-            while (!parent.subdirectories[index].listing->ready && !m_failure) {
+            while (!parent.subdirectories[firstIndex].listing->ready && !m_failure) {
                 if (Node* next = nextToRead()) {
                     const Claim claim = claimNext(*next);
                     lock.unlock();
@@ -597,25 +622,33 @@ void FileSearch::ParallelWalk::run(Outcome first)
                     wake(std::exchange(wakes, {}));
                     lock.lock();
                     m_consumerWaiting = true;
-                    m_ready.wait(lock, [&] { return parent.subdirectories[index].listing->ready || m_failure; });
+                    m_ready.wait(lock, [&] { return parent.subdirectories[firstIndex].listing->ready || m_failure; });
                     m_consumerWaiting = false;
                 }
             }
             throwIfFailed();
-            child = std::move(parent.subdirectories[index].listing);
-            --m_bufferedListings;
-            m_bufferedBytes -= child->bytes;
+            // This one, and the next ones that are in, up to one to walk
+            // below or one to open again.
+            do {
+                taken.push_back(std::move(parent.subdirectories[parent.taken++].listing));
+                --m_bufferedListings;
+                m_bufferedBytes -= taken.back()->bytes;
+            } while (taken.size() < kTakenAtOnce && parent.taken < parent.claimed
+                     && taken.back()->subdirectories.empty() && !taken.back()->retry
+                     && parent.subdirectories[parent.taken].listing->ready
+                     && !parent.subdirectories[parent.taken].listing->retry);
             if (m_buffersFull && m_bufferedListings <= kBufferedListings / 2
                 && m_bufferedBytes <= kBufferedBytes / 2) {
                 m_buffersFull = false;
                 wakes.readers = true;
             }
         } else {
+            ++parent.taken;
             ++parent.claimed;
             alone = m_heldDirectories >= m_heldLimit || m_descriptorsShort;
             if (!alone) {
                 ++m_heldDirectories;
-                child = newNode();
+                taken.push_back(newNode());
             }
         }
         if (!parent.hasUnclaimed() && !parent.hasWaiting() && !m_liveFrames.empty()
@@ -625,38 +658,47 @@ void FileSearch::ParallelWalk::run(Outcome first)
         released.reset();
         wake(wakes);
 
-        path.resize(pathLength);
-        path.append(parent.subdirectoryName(index));
-        if (alone || child->retry) {
-            walkAlone(parent, index);
+        if (alone) {
+            path.resize(pathLength);
+            path.append(parent.subdirectoryName(firstIndex));
+            walkAlone(parent, firstIndex);
             continue;
         }
-        if (!child->ready) {
-            readBelow(own, parent, index, *child, false);
-            if (child->retry) {
-                Wake retryWakes;
-                {
-                    const std::lock_guard relock(m_mutex);
-                    released = openedBelow(parent, false, true, retryWakes);
+        for (std::size_t k = 0; k < taken.size(); ++k) {
+            std::unique_ptr<Node>& child = taken[k];
+            const std::size_t index = firstIndex + k;
+            path.resize(pathLength);
+            path.append(parent.subdirectoryName(index));
+            if (!child->ready && !child->retry) {
+                readBelow(own, parent, index, *child, false);
+                if (!child->retry) {
+                    openedParent = &parent;
+                    openedHeld = child->held != nullptr;
+                } else {
+                    Wake retryWakes;
+                    {
+                        const std::lock_guard relock(m_mutex);
+                        released = openedBelow(parent, false, true, retryWakes);
+                    }
+                    wake(retryWakes);
                 }
-                wake(retryWakes);
+            }
+            if (child->retry) {
                 walkAlone(parent, index);
                 continue;
             }
-            openedParent = &parent;
-            openedHeld = child->held != nullptr;
+            if (!child->opened) {
+                m_search.reportSkipped(child->error, false);
+                spent.push_back(std::move(child));
+                continue;
+            }
+            path.push_back(m_search.m_rules.separator);
+            emit(*child);
+            if (child->subdirectories.empty())
+                spent.push_back(std::move(child));
+            else
+                below = std::move(child);
         }
-        if (!child->opened) {
-            m_search.reportSkipped(child->error, false);
-            spent = std::move(child);
-            continue;
-        }
-        path.push_back(m_search.m_rules.separator);
-        emit(*child);
-        if (child->subdirectories.empty())
-            spent = std::move(child);
-        else
-            below = std::move(child);
     }
 }
 
