@@ -39,8 +39,10 @@ namespace {
 
 constexpr platform::Attributes kWanted = kFileWanted | kSubdirectoryWanted;
 
-// More threads than this stopped paying on the benchmark's trees: the
-// consumer, writing the results, becomes the bound.
+// The default never goes past the usable cores: threads beyond them only
+// cost (on 2 cores, -j 4 took 1.5 times as long as -j 2 on the benchmark's
+// million-entry tree). Nor past this: the one consumer, which alone emits
+// the results, bounds what more readers can gain.
 constexpr std::size_t kMostDefaultThreads = 4;
 
 // Directories the consumer's walk of a subtree alone keeps open; the held
