@@ -250,6 +250,15 @@ private:
     std::size_t m_bufferedListings = 0;
     std::size_t m_bufferedBytes = 0;
     std::vector<std::unique_ptr<Node>> m_spare;
+    // The consumer's own, kept here so that they outlive the readers, which
+    // may still be reading below them when the sink throws: listings done
+    // with and a directory to walk below, both left to the next step's lock,
+    // and the listings taken in one step (consecutive subdirectories of the
+    // deepest frame that were read ahead, the last perhaps one to walk
+    // below; else the one the consumer reads).
+    std::vector<std::unique_ptr<Node>> m_spent;
+    std::unique_ptr<Node> m_below;
+    std::vector<std::unique_ptr<Node>> m_taken;
 
     // Last, so that they are gone before anything they use.
     std::vector<std::jthread> m_readers;
@@ -562,17 +571,13 @@ void FileSearch::ParallelWalk::run(Outcome first)
         m_readers.emplace_back([this, enumeration = std::move(enumeration)] { readAhead(*enumeration); });
 
     std::string& path = m_search.m_path;
-    // What one step leaves to be done under the next step's lock: listings
-    // done with, a directory to walk below, a subdirectory the consumer
-    // opened itself.
-    std::vector<std::unique_ptr<Node>> spent;
-    std::unique_ptr<Node> below;
+    std::vector<std::unique_ptr<Node>>& spent = m_spent;
+    std::unique_ptr<Node>& below = m_below;
+    std::vector<std::unique_ptr<Node>>& taken = m_taken;
+    // A subdirectory the consumer opened itself, to be counted under the
+    // next step's lock.
     Node* openedParent = nullptr;
     bool openedHeld = false;
-    // The listings taken in one step: those of consecutive subdirectories
-    // of the deepest frame that were read ahead, the last of them perhaps a
-    // directory to walk below; else the one subdirectory the consumer reads.
-    std::vector<std::unique_ptr<Node>> taken;
     for (;;) {
         Wake wakes;
         std::unique_ptr<platform::HeldDirectory> released;
