@@ -312,8 +312,8 @@ void FileSearch::ParallelWalk::readBelow(DirectoryEnumeration& enumeration, cons
 }
 
 // Under the mutex, once a subdirectory of `parent` has been opened or found
-// unreadable (`childHeld`: it stays open for its own subdirectories;
-// `retry`: it is to be opened again). Returns the parent's held directory
+// unreadable (`childHeld`: its descriptor stays counted, for its own
+// subdirectories; `retry`: it is to be opened again). Returns the parent's held directory
 // when that was the last subdirectory, to be closed outside the mutex.
 std::unique_ptr<platform::HeldDirectory> FileSearch::ParallelWalk::openedBelow(Node& parent, bool childHeld,
                                                                                bool retry, Wake& wake)
@@ -381,10 +381,9 @@ void FileSearch::ParallelWalk::walkAlone(Node& parent, std::size_t index)
     Wake wakes;
     {
         const std::lock_guard lock(m_mutex);
-        // Not one of the held directories: the child walked alone is the
-        // first of its own enumeration's.
-        ++m_heldDirectories;
-        released = openedBelow(parent, false, false, wakes);
+        // The child walked alone was never counted among the held
+        // directories: it is the first of its own enumeration's.
+        released = openedBelow(parent, true, false, wakes);
     }
     released.reset();
     wake(wakes);
