@@ -26,6 +26,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -566,8 +567,13 @@ void FileSearch::ParallelWalk::run(Outcome first)
         const std::lock_guard lock(m_mutex);
         pushFrame(std::move(root), ignored);
     }
-    for (auto& enumeration : enumerations)
-        m_readers.emplace_back([this, enumeration = std::move(enumeration)] { readAhead(*enumeration); });
+    // A thread the system will not start is one reader fewer: the consumer
+    // reads what nobody else does.
+    try {
+        for (auto& enumeration : enumerations)
+            m_readers.emplace_back([this, enumeration = std::move(enumeration)] { readAhead(*enumeration); });
+    } catch (const std::system_error&) {
+    }
 
     std::string& path = m_search.m_path;
     std::vector<std::unique_ptr<Node>>& spent = m_spent;

@@ -2,11 +2,13 @@
 // thread whatever the readers' timing, the descriptor bound of one thread,
 // and nothing left behind when the sink throws.
 #include "search/file_search.h"
+#include "support/process.h"
 #include "support/test_tree.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -239,6 +241,34 @@ TEST(ParallelWalk, AReaderOutOfMemoryEndsTheSearchCleanly)
     EXPECT_TRUE(std::equal(sink.log.begin(), sink.log.end(), single.begin()));
     EXPECT_EQ(openDescriptors(), descriptors);
     EXPECT_EQ(threadsOnceSettled(threads), threads);
+}
+
+// A system that starts no thread for the search leaves the calling thread
+// to read everything itself: the same output, and no failure.
+TEST(ParallelWalk, WithNoThreadToBeHadTheCallingThreadReadsAlone)
+{
+    TestTree tree;
+    buildTree(tree, 17);
+    const std::string start = tree.path("t");
+    const auto joined = [](const Lines& lines) {
+        std::string text;
+        for (const auto& line : lines)
+            text += line + "\n";
+        return text;
+    };
+    const std::string single = joined(walkLog(start, onThreads(1)));
+    // As another user than root, whom the limit on processes does not bind.
+    const auto output = testing::runAsNobody([&]() -> std::string {
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_NPROC, &none);
+        try {
+            return joined(walkLog(start, onThreads(4)));
+        } catch (const std::exception& error) {
+            return std::string("the search failed: ") + error.what();
+        }
+    });
+    ASSERT_TRUE(output);
+    EXPECT_EQ(*output, single);
 }
 
 }  // namespace
