@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #ifndef ZORVANE_VERSION
@@ -37,6 +38,10 @@ constexpr const char* kUsage =
     "\n"
     "Options:\n"
     "  -0, --null     end each path with a NUL byte instead of a newline\n"
+    "  -j, --threads N\n"
+    "                 read directories on N threads (default: the usable cores,\n"
+    "                 at most 4); the output and its order are the same for\n"
+    "                 every N, and -j 1 walks on one thread\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "  --             end of options (for a directory or mask starting with '-')\n"
@@ -54,7 +59,25 @@ struct Options {
     std::string directory = ".";
     std::string mask = "*.pas";
     char terminator = '\n';
+    std::size_t threads = zorvane::search::defaultThreadCount();
 };
+
+// More threads than any machine this runs on could use: a count past it is
+// taken for a typing error.
+constexpr std::size_t kMostThreads = 1024;
+
+// A thread count: decimal digits only, from 1 to kMostThreads.
+std::optional<std::size_t> threadCount(std::string_view text)
+{
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    std::size_t count = 0;
+    for (const char digit : text)
+        count = count * 10 + static_cast<std::size_t>(digit - '0');
+    if (count < 1 || count > kMostThreads)
+        return std::nullopt;
+    return count;
+}
 
 int usageError(const std::string& message)
 {
@@ -85,6 +108,22 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
             optionsEnded = true;
         } else if (argument == "-0" || argument == "--null") {
             options.terminator = '\0';
+        } else if (argument == "-j" || argument == "--threads" || argument.starts_with("--threads=")
+                   || (argument.starts_with("-j") && argument.size() > 2)) {
+            std::string_view value;
+            if (argument.starts_with("--threads="))
+                value = argument.substr(10);
+            else if (argument.starts_with("-j") && argument.size() > 2)
+                value = argument.substr(2);
+            else if (i + 1 < argc)
+                value = argv[++i];
+            else
+                return usageError("option '" + std::string(argument) + "' needs a thread count");
+            const auto count = threadCount(value);
+            if (!count)
+                return usageError("invalid thread count '" + std::string(value) + "' (1 to "
+                                  + std::to_string(kMostThreads) + ")");
+            options.threads = *count;
         } else if (argument == "-h" || argument == "--help") {
             return show(kUsage);
         } else if (argument == "-V" || argument == "--version") {
@@ -117,7 +156,10 @@ int run(int argc, char** argv)
     zorvane::cli::OutputWriter writer(stdout);
     zorvane::cli::LineSink sink(writer, options.terminator);
     const auto enumeration = zorvane::platform::newNativeEnumeration();
-    zorvane::search::FileSearch search(*enumeration, sink, options.mask, zorvane::platform::nativePathRules());
+    zorvane::search::WalkOptions walk;
+    walk.threads = options.threads;
+    zorvane::search::FileSearch search(*enumeration, sink, options.mask, zorvane::platform::nativePathRules(),
+                                       std::move(walk));
     // The walk's own open of the start directory is the check that it can
     // be searched: a failure there is reported like any other.
     search.SearchDirectory(options.directory);

@@ -37,6 +37,15 @@ enum class Outcome {
 // became a link).
 std::error_code changedDuringWalk();
 
+// A directory that an enumeration has listed and handed over with
+// holdCurrent(): kept open, and kept the directory it was, so that
+// enumerations of the same kind, on any thread, can open its subdirectories
+// from it with openBelow(). Destroying it releases it.
+class HeldDirectory {
+public:
+    virtual ~HeldDirectory() = default;
+};
+
 // A stack of open directories, the deepest of them being listed. The
 // search and the directory tree go down with openChild() and back up with
 // closeChild(), so that every directory below the start is reached from its
@@ -77,6 +86,30 @@ public:
 
     // Why the last step gave Error.
     virtual std::error_code error() const = 0;
+
+    // The three below let several threads share one walk. A kind that gives
+    // no sibling is walked on one thread only, and never sees the other two.
+
+    // Another enumeration of the same file system, independent of this one,
+    // keeping at most `keptDirectories` directories open.
+    virtual std::unique_ptr<DirectoryEnumeration> newSibling(std::size_t /*keptDirectories*/) const
+    {
+        return nullptr;
+    }
+
+    // Hands over the only level (opened with open() or openBelow()), whose
+    // listing has ended, and closes the enumeration.
+    virtual std::unique_ptr<HeldDirectory> holdCurrent() { return nullptr; }
+
+    // Closes every level, then opens `name` below `parent` as openChild()
+    // would from the level that was handed over, as the only level. Several
+    // enumerations may open below the same held directory at once.
+    virtual Outcome openBelow(const HeldDirectory& /*parent*/, std::string_view /*name*/, FileId /*listed*/,
+                              Attributes /*wanted*/)
+    {
+        close();
+        return Outcome::Error;
+    }
 };
 
 // How many directories of the walk's path a native enumeration keeps open at

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/file_search.h"
 
+#include <utility>
+
 namespace zorvane::search {
 
 using platform::attr::Directory;
@@ -33,8 +35,9 @@ bool isEnteredDirectory(const platform::DirectoryEntry& entry)
 }
 
 FileSearch::FileSearch(platform::DirectoryEnumeration& enumeration, ResultSink& sink,
-                       std::string_view mask, platform::PathRules rules)
-    : m_enumeration(enumeration), m_sink(sink), m_mask(mask, rules.separator), m_rules(rules)
+                       std::string_view mask, platform::PathRules rules, WalkOptions options)
+    : m_enumeration(enumeration), m_sink(sink), m_mask(mask, rules.separator), m_rules(rules),
+      m_options(std::move(options))
 {
 }
 
@@ -56,8 +59,10 @@ void FileSearch::SearchDirectory(std::string_view directory)
     m_path.resize(m_startLength);
     if (first == platform::Outcome::Error)
         reportSkipped(m_enumeration.error(), true);
+    else if (m_options.threads > 1)
+        walkInParallel(first);
     else
-        walkCurrentLevel(first);
+        walkCurrentLevel(m_enumeration, first);
 }
 
 // A directory contributes files and subdirectories to two filters over the
@@ -65,13 +70,13 @@ void FileSearch::SearchDirectory(std::string_view directory)
 // come, subdirectories are noted in their order and walked after the
 // listing has ended, each opened from this directory. The result is the one
 // a file pass followed by a subdirectory pass gives.
-void FileSearch::walkCurrentLevel(platform::Outcome step)
+void FileSearch::walkCurrentLevel(platform::DirectoryEnumeration& enumeration, platform::Outcome step)
 {
     const std::size_t pathLength = m_path.size();
     const std::size_t firstPending = m_pending.size();
     const std::size_t namesLength = m_pendingNames.size();
-    for (; step == platform::Outcome::Entry; step = m_enumeration.next()) {
-        const platform::DirectoryEntry& entry = m_enumeration.entry();
+    for (; step == platform::Outcome::Entry; step = enumeration.next()) {
+        const platform::DirectoryEntry& entry = enumeration.entry();
         if (passesFilter(entry.attributes, kFileWanted)) {
             if (m_mask.matches(entry.name))
                 appendResult(entry.name);
@@ -83,20 +88,20 @@ void FileSearch::walkCurrentLevel(platform::Outcome step)
     // A listing cut short by an error keeps what it gave: those files are
     // listed and those subdirectories walked.
     if (step == platform::Outcome::Error)
-        reportSkipped(m_enumeration.error(), false);
+        reportSkipped(enumeration.error(), false);
 
     const std::size_t endPending = m_pending.size();
     for (std::size_t i = firstPending; i < endPending; ++i) {
         const PendingDirectory pending = m_pending[i];
         const std::string_view name(m_pendingNames.data() + pending.offset, pending.length);
         m_path.append(name);
-        const platform::Outcome first = m_enumeration.openChild(name, pending.id, kWanted);
+        const platform::Outcome first = enumeration.openChild(name, pending.id, kWanted);
         if (first == platform::Outcome::Error) {
-            reportSkipped(m_enumeration.error(), false);
+            reportSkipped(enumeration.error(), false);
         } else {
             m_path.push_back(m_rules.separator);
-            walkCurrentLevel(first);
-            m_enumeration.closeChild();
+            walkCurrentLevel(enumeration, first);
+            enumeration.closeChild();
         }
         m_path.resize(pathLength);
     }

@@ -10,6 +10,7 @@
 #include "search/result_sink.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,11 +33,27 @@ inline constexpr platform::Attributes kSubdirectoryWanted = platform::attr::Dire
 // nor system, not reached through a link or junction, and not "." or "..".
 bool isEnteredDirectory(const platform::DirectoryEntry& entry);
 
+// How a search spreads its walk over threads.
+struct WalkOptions {
+    // Threads that read directories, the calling one included. With more
+    // than one, the others read ahead the listings the walk needs next; the
+    // results and their order stay those of one thread, and only the calling
+    // thread ever touches the sink. 1: the walk stays on the calling thread.
+    std::size_t threads = 1;
+    // Called on a reading thread before each listing it reads ahead, for
+    // tests that shake the threads' timing.
+    std::function<void()> beforeReadAhead;
+};
+
+// The threads a search uses unless told otherwise: the cores this process
+// may run on, up to the count beyond which more threads stopped paying.
+std::size_t defaultThreadCount();
+
 class FileSearch {
 public:
     // `mask` is compiled once here and read, never changed, by every level.
     FileSearch(platform::DirectoryEnumeration& enumeration, ResultSink& sink,
-               std::string_view mask, platform::PathRules rules);
+               std::string_view mask, platform::PathRules rules, WalkOptions options = {});
 
     // Appends to the sink the full path of every matching file in
     // `directory` and below. A directory that cannot be read contributes
@@ -53,7 +70,11 @@ private:
         platform::FileId id;
     };
 
-    void walkCurrentLevel(platform::Outcome first);
+    class ParallelWalk;
+    friend class ParallelWalk;
+
+    void walkCurrentLevel(platform::DirectoryEnumeration& enumeration, platform::Outcome first);
+    void walkInParallel(platform::Outcome first);
     void appendResult(std::string_view name);
     void reportSkipped(std::error_code reason, bool wholeSearch);
 
@@ -61,6 +82,7 @@ private:
     ResultSink& m_sink;
     const platform::Wildcard m_mask;
     const platform::PathRules m_rules;
+    const WalkOptions m_options;
 
     // The start directory as given, and the directory being read, ending in
     // a separator, which grows and shrinks in place as the walk goes down

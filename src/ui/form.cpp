@@ -8,6 +8,8 @@
 
 #include <QFont>
 
+#include <utility>
+
 namespace zorvane::ui {
 
 TMainForm* MainForm = nullptr;
@@ -143,7 +145,11 @@ void TMainForm::SearchDirectory(const std::string& Directory)
 {
     const std::unique_ptr<platform::DirectoryEnumeration> enumeration = m_enumerationSource();
     TListBoxSink sink(*lbFiles);
-    search::FileSearch search(*enumeration, sink, FFileMask, platform::nativePathRules());
+    // Other threads read ahead; this one alone fills the list, in the order
+    // of a walk on one thread.
+    search::WalkOptions walk;
+    walk.threads = search::defaultThreadCount();
+    search::FileSearch search(*enumeration, sink, FFileMask, platform::nativePathRules(), std::move(walk));
     search.SearchDirectory(Directory);
 }
 

@@ -96,6 +96,11 @@ TEST_F(CliTest, UsageAndStartDirectoryErrors)
         {{""}, 2, "must not be empty"},
         {{tree.path("missing")}, 1, "No such file or directory"},
         {{tree.path("a.pas")}, 1, "Not a directory"},
+        {{"-j", "0", tree.root()}, 2, "invalid thread count '0'"},
+        {{"--threads=1025", tree.root()}, 2, "invalid thread count '1025'"},
+        {{"-jx", tree.root()}, 2, "invalid thread count 'x'"},
+        {{"-j", "-1", tree.root()}, 2, "invalid thread count '-1'"},
+        {{tree.root(), "--threads"}, 2, "option '--threads' needs a thread count"},
     };
     for (const Row& row : rows) {
         std::vector<std::string> argv{kTool};
@@ -104,6 +109,28 @@ TEST_F(CliTest, UsageAndStartDirectoryErrors)
         EXPECT_EQ(result.exitCode, row.exitCode) << row.errorContains;
         EXPECT_NE(result.err.find(row.errorContains), std::string::npos) << result.err;
         EXPECT_EQ(result.out, "");
+    }
+}
+
+// Every way of giving a thread count, and none: the same bytes out.
+TEST_F(CliTest, EveryThreadCountPrintsTheSameBytes)
+{
+    for (int i = 0; i < 30; ++i)
+        tree.file("wide/d" + std::to_string(i % 7) + "/sub" + std::to_string(i) + "/f" + std::to_string(i) + ".pas");
+    const auto single = runProcess({kTool, "-j", "1", tree.root()});
+    ASSERT_EQ(single.exitCode, 0);
+    ASSERT_EQ(std::count(single.out.begin(), single.out.end(), '\n'), 36);
+    const std::vector<std::vector<std::string>> ways = {
+        {}, {"-j", "2"}, {"-j4"}, {"--threads", "3"}, {"--threads=8"}, {"-j", "1024"},
+    };
+    for (const auto& way : ways) {
+        std::vector<std::string> argv{kTool};
+        argv.insert(argv.end(), way.begin(), way.end());
+        argv.push_back(tree.root());
+        const auto result = runProcess(argv);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, single.out) << (way.empty() ? "default" : way.front());
     }
 }
 
@@ -177,6 +204,12 @@ TEST_F(CliTest, ReportsEveryDirectoryItCannotReadAndSearchesTheRest)
         // The first batch of the listing arrives, then the error: what it
         // held is listed and walked.
         {"getdents:src:EIO:1", everything, "cannot read '" + r + "/src': Input/output error\n", 1},
+        // Nothing of the listing arrives: the walk goes on with the
+        // directory's siblings, from its parent.
+        {"getdents:src:EIO", without({r + "/src/unit.pas", r + "/src/deep/more.pas"}),
+         "cannot read '" + r + "/src': Input/output error\n", 1},
+        {"getdents:deep:EIO", without({r + "/src/deep/more.pas"}), "cannot read '" + r + "/src/deep': Input/output error\n",
+         1},
         {"open:bad\x1b[31m\n:EACCES", without({r + "/bad\x1b[31m\n/hidden-by-failure.pas"}),
          "cannot read '" + r + "/bad\\x1b[31m\\n': Permission denied\n", 1},
         {"open:src:EIO,open:deep:EACCES", without({r + "/src/unit.pas", r + "/src/deep/more.pas"}),
@@ -190,15 +223,18 @@ TEST_F(CliTest, ReportsEveryDirectoryItCannotReadAndSearchesTheRest)
         {"open:" + rootName + ":EACCES:1", everything, "", 0},
         {"open:nothing-of-the-kind:EIO", everything, "", 0},
     };
-    for (const Row& row : rows) {
-        ProcessOptions options;
-        const char* sanitizer = std::getenv("ASAN_OPTIONS");
-        options.environment = {"LD_PRELOAD=" ZORVANE_FAULT_LIBRARY, "ZORVANE_FAULTS=" + row.faults,
-                               "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":verify_asan_link_order=0"};
-        const auto result = runProcess({kTool, "-0", r, "*.pas"}, options);
-        EXPECT_EQ(result.exitCode, row.exitCode) << row.faults;
-        EXPECT_EQ(splitSorted(result.out, '\0'), row.listed) << row.faults;
-        EXPECT_EQ(result.err, row.err.empty() ? "" : "zorvane-find: " + row.err) << row.faults;
+    // On one thread, and with threads reading ahead: the same.
+    for (const std::string threads : {"1", "4"}) {
+        for (const Row& row : rows) {
+            ProcessOptions options;
+            const char* sanitizer = std::getenv("ASAN_OPTIONS");
+            options.environment = {"LD_PRELOAD=" ZORVANE_FAULT_LIBRARY, "ZORVANE_FAULTS=" + row.faults,
+                                   "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":verify_asan_link_order=0"};
+            const auto result = runProcess({kTool, "-0", "-j", threads, r, "*.pas"}, options);
+            EXPECT_EQ(result.exitCode, row.exitCode) << row.faults << ", -j " << threads;
+            EXPECT_EQ(splitSorted(result.out, '\0'), row.listed) << row.faults << ", -j " << threads;
+            EXPECT_EQ(result.err, row.err.empty() ? "" : "zorvane-find: " + row.err) << row.faults << ", -j " << threads;
+        }
     }
 }
 

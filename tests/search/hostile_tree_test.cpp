@@ -52,10 +52,12 @@ private:
 };
 
 CallbackSink walk(const std::string& start, const std::string& mask, CallbackSink sink = CallbackSink(),
-                  std::size_t keptDirectories = platform::kKeptDirectories)
+                  std::size_t keptDirectories = platform::kKeptDirectories, std::size_t threads = 1)
 {
     auto enumeration = platform::newNativeEnumerationKeeping(keptDirectories);
-    FileSearch(*enumeration, sink, mask, platform::posixPathRules).SearchDirectory(start);
+    WalkOptions options;
+    options.threads = threads;
+    FileSearch(*enumeration, sink, mask, platform::posixPathRules, options).SearchDirectory(start);
     std::sort(sink.lines.begin(), sink.lines.end());
     return sink;
 }
@@ -168,6 +170,19 @@ TEST(HostileTree, DirectoriesRemovedDuringTheWalkAreReported)
     EXPECT_EQ(seen.lines, (Lines{tree.path("a/kept.pas"), tree.path("c/kept.pas"), tree.path("trigger.pas")}));
     const std::string gone = std::make_error_code(std::errc::no_such_file_or_directory).message();
     EXPECT_EQ(seen.reports, Lines{tree.path("b") + ": " + gone});
+
+    // Read ahead on several threads: none reads below the start before the
+    // start's own files are listed.
+    TestTree again;
+    again.file("trigger.pas");
+    again.file("b/gone.pas");
+    again.file("c/kept.pas");
+    const CallbackSink ahead = walk(again.root(), "*.pas", CallbackSink([&](std::string_view line) {
+        if (line.ends_with("/trigger.pas"))
+            testing::removeTree(again.path("b"));
+    }), platform::kKeptDirectories, 4);
+    EXPECT_EQ(ahead.lines, (Lines{again.path("c/kept.pas"), again.path("trigger.pas")}));
+    EXPECT_EQ(ahead.reports, Lines{again.path("b") + ": " + gone});
 }
 
 TEST(HostileTree, ADirectoryReplacedAfterItWasListedIsReportedNeverFollowed)
@@ -199,6 +214,20 @@ TEST(HostileTree, ADirectoryReplacedAfterItWasListedIsReportedNeverFollowed)
         const CallbackSink seen = walk(tree.root(), "*.pas", std::move(sink));
         EXPECT_EQ(seen.lines, (Lines{tree.path("kept/own.pas"), tree.path("trigger.pas")})) << row.what;
         EXPECT_EQ(seen.reports, Lines{tree.path("swapped") + ": " + kChanged}) << row.what;
+
+        // The same, read ahead on several threads.
+        TestTree again;
+        again.file("trigger.pas");
+        again.file("swapped/own.pas");
+        again.file("kept/own.pas");
+        const CallbackSink ahead = walk(again.root(), "*.pas", CallbackSink([&](std::string_view line) {
+            if (line.ends_with("/trigger.pas")) {
+                ASSERT_EQ(::rename(again.path("swapped").c_str(), again.path("old").c_str()), 0);
+                row.replace(again);
+            }
+        }), platform::kKeptDirectories, 4);
+        EXPECT_EQ(ahead.lines, (Lines{again.path("kept/own.pas"), again.path("trigger.pas")})) << row.what;
+        EXPECT_EQ(ahead.reports, Lines{again.path("swapped") + ": " + kChanged}) << row.what;
     }
 }
 
@@ -230,10 +259,13 @@ TEST(HostileTree, AStartDirectoryGivenAsALinkIsFollowedOnceAndOnlyOnce)
 // which holds b and c as well, takes its name. The walk carries on in the
 // directory it listed, wherever that is now, and never reads the outside
 // one: with the descriptors of every level kept, and with only two kept,
-// so that a is reached again from below.
+// so that a is reached again from below; and read ahead on several
+// threads, each opening from a's descriptor, whenever they do.
 TEST(HostileTree, AnAncestorSwappedForALinkMidWalkNeverLeadsOutOfTheTree)
 {
-    for (const std::size_t kept : {platform::kKeptDirectories, std::size_t{2}}) {
+    const std::pair<std::size_t, std::size_t> settings[] = {
+        {platform::kKeptDirectories, 1}, {2, 1}, {platform::kKeptDirectories, 4}};
+    for (const auto& [kept, threads] : settings) {
         TestTree tree;
         TestTree outside;
         tree.file("a/b/b.pas");
@@ -247,9 +279,9 @@ TEST(HostileTree, AnAncestorSwappedForALinkMidWalkNeverLeadsOutOfTheTree)
                 ASSERT_EQ(::rename(tree.path("a").c_str(), tree.path("a.moved").c_str()), 0);
                 tree.symlink("a", outside.root());
             }
-        }), kept);
-        EXPECT_EQ(seen.lines, (Lines{tree.path("a/b/b.pas"), tree.path("a/c/c.pas")})) << kept;
-        EXPECT_TRUE(seen.reports.empty()) << kept;
+        }), kept, threads);
+        EXPECT_EQ(seen.lines, (Lines{tree.path("a/b/b.pas"), tree.path("a/c/c.pas")})) << kept << ", " << threads;
+        EXPECT_TRUE(seen.reports.empty()) << kept << ", " << threads;
     }
 }
 

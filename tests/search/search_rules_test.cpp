@@ -22,11 +22,22 @@ using testing::twoPassSearch;
 using Lines = std::vector<std::string>;
 namespace attr = platform::attr;
 
-Lines search(MemoryFileSystem& fileSystem, const std::string& start, const std::string& mask)
+WalkOptions onThreads(std::size_t threads)
+{
+    WalkOptions options;
+    options.threads = threads;
+    return options;
+}
+
+// Thread counts the walk is checked on: one, and more than the machine may
+// have, where the readers take turns.
+constexpr std::size_t kThreadCounts[] = {1, 2, 4, 8};
+
+Lines search(MemoryFileSystem& fileSystem, const std::string& start, const std::string& mask, std::size_t threads = 1)
 {
     auto enumeration = fileSystem.newEnumeration();
     VectorSink sink;
-    FileSearch(*enumeration, sink, mask, windowsPathRules).SearchDirectory(start);
+    FileSearch(*enumeration, sink, mask, windowsPathRules, onThreads(threads)).SearchDirectory(start);
     EXPECT_EQ(fileSystem.openEnumerations(), 0);
     return sink.lines;
 }
@@ -204,11 +215,15 @@ TEST(SearchErrors, WhatCannotBeReadIsReportedInWalkOrderAndTheWalkGoesOn)
     const auto denied = std::make_error_code(std::errc::permission_denied).message();
 
     auto enumeration = fs.newEnumeration();
-    ReportingSink sink;
-    FileSearch(*enumeration, sink, "*.pas", windowsPathRules).SearchDirectory("C:\\T");
-    EXPECT_EQ(sink.events, (Lines{"c:\\t\\1.pas", "c:\\t\\a\\2.pas", "cannot read C:\\T\\locked: " + denied,
-                                  "c:\\t\\partial\\3.pas", "cannot read C:\\T\\partial: " + io, "c:\\t\\z\\6.pas"}));
-    EXPECT_EQ(fs.openEnumerations(), 0);
+    for (const std::size_t threads : kThreadCounts) {
+        ReportingSink sink;
+        FileSearch(*enumeration, sink, "*.pas", windowsPathRules, onThreads(threads)).SearchDirectory("C:\\T");
+        EXPECT_EQ(sink.events, (Lines{"c:\\t\\1.pas", "c:\\t\\a\\2.pas", "cannot read C:\\T\\locked: " + denied,
+                                      "c:\\t\\partial\\3.pas", "cannot read C:\\T\\partial: " + io,
+                                      "c:\\t\\z\\6.pas"}))
+            << threads << " threads";
+        EXPECT_EQ(fs.openEnumerations(), 0);
+    }
 
     // The start directory: unreadable, missing, or failing part-way.
     struct Row {
@@ -222,10 +237,12 @@ TEST(SearchErrors, WhatCannotBeReadIsReportedInWalkOrderAndTheWalkGoesOn)
         {"C:\\T\\a\\", {"cannot read C:\\T\\a\\: " + io}},
     };
     for (const Row& row : rows) {
-        ReportingSink rowSink;
-        FileSearch(*enumeration, rowSink, "*.pas", windowsPathRules).SearchDirectory(row.start);
-        EXPECT_EQ(rowSink.events, row.events) << row.start;
-        EXPECT_EQ(fs.openEnumerations(), 0);
+        for (const std::size_t threads : {1, 4}) {
+            ReportingSink rowSink;
+            FileSearch(*enumeration, rowSink, "*.pas", windowsPathRules, onThreads(threads)).SearchDirectory(row.start);
+            EXPECT_EQ(rowSink.events, row.events) << row.start << ", " << threads << " threads";
+            EXPECT_EQ(fs.openEnumerations(), 0);
+        }
     }
 }
 
@@ -257,21 +274,23 @@ TEST(SearchErrors, AnAppendThatThrowsEndsTheWalkKeepsTheLinesAndClosesEverything
     fs.addFile("C:\\T\\a\\b\\4.pas");
     fs.addFile("C:\\T\\z\\5.pas");
 
-    for (const bool outOfMemory : {false, true}) {
-        auto enumeration = fs.newEnumeration();
-        ThrowingSink sink(3, outOfMemory);
-        FileSearch search(*enumeration, sink, "*.pas", windowsPathRules);
-        if (outOfMemory)
-            EXPECT_THROW(search.SearchDirectory("C:\\T"), std::bad_alloc);
-        else
-            EXPECT_THROW(search.SearchDirectory("C:\\T"), std::runtime_error);
-        EXPECT_EQ(sink.lines, (Lines{"c:\\t\\1.pas", "c:\\t\\a\\2.pas", "c:\\t\\a\\b\\3.pas"}));
-        EXPECT_EQ(fs.openEnumerations(), 0);
+    for (const std::size_t threads : kThreadCounts) {
+        for (const bool outOfMemory : {false, true}) {
+            auto enumeration = fs.newEnumeration();
+            ThrowingSink sink(3, outOfMemory);
+            FileSearch search(*enumeration, sink, "*.pas", windowsPathRules, onThreads(threads));
+            if (outOfMemory)
+                EXPECT_THROW(search.SearchDirectory("C:\\T"), std::bad_alloc);
+            else
+                EXPECT_THROW(search.SearchDirectory("C:\\T"), std::runtime_error);
+            EXPECT_EQ(sink.lines, (Lines{"c:\\t\\1.pas", "c:\\t\\a\\2.pas", "c:\\t\\a\\b\\3.pas"}));
+            EXPECT_EQ(fs.openEnumerations(), 0) << threads << " threads";
 
-        // The same object searches again from a clean state.
-        VectorSink fresh;
-        FileSearch(*enumeration, fresh, "*.pas", windowsPathRules).SearchDirectory("C:\\T");
-        EXPECT_EQ(fresh.lines.size(), 5u);
+            // The same object searches again from a clean state.
+            VectorSink fresh;
+            FileSearch(*enumeration, fresh, "*.pas", windowsPathRules, onThreads(threads)).SearchDirectory("C:\\T");
+            EXPECT_EQ(fresh.lines.size(), 5u);
+        }
     }
 }
 
@@ -302,8 +321,62 @@ TEST(SearchEquivalence, OnePassGivesWhatTheTwoPassWalkGives)
         for (const char* mask : masks) {
             Lines expected;
             twoPassSearch([&] { return fs.newEnumeration(); }, "C:\\R", mask, windowsPathRules, expected);
-            EXPECT_EQ(search(fs, "C:\\R", mask), expected) << "round " << round << " mask " << mask;
+            for (const std::size_t threads : kThreadCounts)
+                EXPECT_EQ(search(fs, "C:\\R", mask, threads), expected)
+                    << "round " << round << " mask " << mask << ", " << threads << " threads";
         }
+    }
+}
+
+// Read ahead by any number of threads, a tree gives the same lines and the
+// same reports, in the same order, as on one thread; a sink that throws at
+// any line keeps exactly the lines before it, and nothing stays open.
+TEST(ThreadedWalk, GivesWhatOneThreadGivesLineForLineAndStopsCleanlyAtAnyLine)
+{
+    std::mt19937 random(20270113);
+    for (int round = 0; round < 30; ++round) {
+        MemoryFileSystem fs;
+        std::vector<std::string> directories{"C:\\R"};
+        fs.addDirectory("C:\\R");
+        for (int i = 0; i < 120; ++i) {
+            const std::string parent = directories[random() % directories.size()];
+            if (random() % 3 == 0) {
+                const std::string child = parent + "\\D" + std::to_string(i);
+                fs.addDirectory(child, random() % 8 == 0 ? attr::Hidden : 0);
+                directories.push_back(child);
+                if (random() % 10 == 0)
+                    fs.makeUnreadable(child);
+                else if (random() % 10 == 0)
+                    fs.breakListingAfter(child, random() % 6, std::errc::io_error);
+            } else {
+                fs.addFile(parent + "\\F" + std::to_string(i) + (random() % 2 ? ".pas" : ".txt"));
+            }
+        }
+        auto enumeration = fs.newEnumeration();
+        ReportingSink single;
+        FileSearch(*enumeration, single, "*.pas", windowsPathRules).SearchDirectory("C:\\R");
+        for (const std::size_t threads : {2, 3, 8}) {
+            ReportingSink sink;
+            FileSearch(*enumeration, sink, "*.pas", windowsPathRules, onThreads(threads)).SearchDirectory("C:\\R");
+            EXPECT_EQ(sink.events, single.events) << "round " << round << ", " << threads << " threads";
+            EXPECT_EQ(fs.openEnumerations(), 0);
+        }
+
+        Lines lines;
+        for (const auto& event : single.events) {
+            if (event.rfind("cannot ", 0) != 0)
+                lines.push_back(event);
+        }
+        const std::size_t stop = random() % (lines.size() + 1);
+        ThrowingSink stopping(stop, round % 2 == 1);
+        FileSearch search(*enumeration, stopping, "*.pas", windowsPathRules, onThreads(4));
+        if (stop < lines.size())
+            EXPECT_ANY_THROW(search.SearchDirectory("C:\\R"));
+        else
+            search.SearchDirectory("C:\\R");
+        lines.resize(stop);
+        EXPECT_EQ(stopping.lines, lines) << "round " << round;
+        EXPECT_EQ(fs.openEnumerations(), 0);
     }
 }
 

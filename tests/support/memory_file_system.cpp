@@ -30,6 +30,21 @@ std::vector<std::string_view> splitPath(std::string_view path)
 
 }  // namespace
 
+// A directory handed over between enumerations: still counted as open.
+class MemoryHeldDirectory final : public platform::HeldDirectory {
+public:
+    MemoryHeldDirectory(std::shared_ptr<MemoryFileSystem::State> state, MemoryFileSystem::Node& node)
+        : m_state(std::move(state)), m_node(node)
+    {
+    }
+    ~MemoryHeldDirectory() override { --m_state->open; }
+    MemoryFileSystem::Node& node() const { return m_node; }
+
+private:
+    std::shared_ptr<MemoryFileSystem::State> m_state;
+    MemoryFileSystem::Node& m_node;
+};
+
 class MemoryEnumeration final : public platform::DirectoryEnumeration {
 public:
     explicit MemoryEnumeration(MemoryFileSystem& fileSystem) : m_fileSystem(fileSystem), m_state(fileSystem.m_state) {}
@@ -55,14 +70,30 @@ public:
         m_entries.clear();
         if (m_levels.empty())
             return fail(std::errc::bad_file_descriptor);
-        for (auto& child : m_levels.back()->children) {
-            if (platform::equalsIgnoringAsciiCase(child.name, name)) {
-                if (!(child.attributes & platform::attr::Directory))
-                    return fail(platform::changedDuringWalk());
-                return enter(child, "*.*", wanted);
-            }
+        return enterChild(*m_levels.back(), name, wanted);
+    }
+
+    std::unique_ptr<platform::DirectoryEnumeration> newSibling(std::size_t) const override
+    {
+        return std::make_unique<MemoryEnumeration>(m_fileSystem);
+    }
+
+    std::unique_ptr<platform::HeldDirectory> holdCurrent() override
+    {
+        std::unique_ptr<platform::HeldDirectory> held;
+        if (m_levels.size() == 1) {
+            held = std::make_unique<MemoryHeldDirectory>(m_state, *m_levels[0]);
+            m_levels.clear();  // its count of one open directory goes with it
         }
-        return fail(std::errc::no_such_file_or_directory);
+        close();
+        return held;
+    }
+
+    Outcome openBelow(const platform::HeldDirectory& parent, std::string_view name, platform::FileId,
+                      Attributes wanted) override
+    {
+        close();
+        return enterChild(dynamic_cast<const MemoryHeldDirectory&>(parent).node(), name, wanted);
     }
 
     void closeChild() noexcept override
@@ -98,6 +129,26 @@ public:
     std::error_code error() const override { return m_error; }
 
 private:
+    Outcome enterChild(MemoryFileSystem::Node& parent, std::string_view name, Attributes wanted)
+    {
+        for (auto& child : parent.children) {
+            if (platform::equalsIgnoringAsciiCase(child.name, name)) {
+                if (!(child.attributes & platform::attr::Directory))
+                    return fail(platform::changedDuringWalk());
+                const std::size_t depth = m_levels.size();
+                const Outcome first = enter(child, "*.*", wanted);
+                // A child unreadable from its first entry on leaves the
+                // current level as it was.
+                if (first == Outcome::Error && m_levels.size() > depth) {
+                    m_levels.pop_back();
+                    --m_state->open;
+                }
+                return first;
+            }
+        }
+        return fail(std::errc::no_such_file_or_directory);
+    }
+
     Outcome fail(std::error_code error)
     {
         m_error = error;

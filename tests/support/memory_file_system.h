@@ -6,6 +6,7 @@
 
 #include "platform/directory_enumeration.h"
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <system_error>
@@ -45,15 +46,17 @@ public:
     };
 
 private:
+    // Enumerations on several threads share the counts.
     struct State {
         Node root;
-        int open = 0;
-        int opened = 0;
+        std::atomic<int> open = 0;
+        std::atomic<int> opened = 0;
     };
     Node& nodeFor(std::string_view path, bool create);
 
     std::shared_ptr<State> m_state;
     friend class MemoryEnumeration;
+    friend class MemoryHeldDirectory;
 };
 
 }  // namespace zorvane::testing

@@ -88,6 +88,19 @@ TEST_F(Win32CliTest, PrintsLowerCasedBackslashPathsAsCrlfLinesInTheSearchsOrder)
     EXPECT_NE(everything.out.find(r + "\\work\\long.pascal\r\n"), std::string::npos) << everything.out;
 }
 
+TEST_F(Win32CliTest, OneThreadAndFourPrintTheSameBytes)
+{
+    for (int i = 0; i < 12; ++i)
+        tree.file("Work\\D" + std::to_string(i % 3) + "\\Sub" + std::to_string(i) + "\\F" + std::to_string(i) + ".pas");
+    const auto single = runWin32Process(tool(), {"-j", "1", tree.root(), "*.pas"});
+    EXPECT_EQ(single.exitCode, 0u);
+    const auto four = runWin32Process(tool(), {"-j", "4", tree.root(), "*.pas"});
+    EXPECT_EQ(four.exitCode, 0u);
+    EXPECT_EQ(four.err, "");
+    EXPECT_EQ(four.out, single.out);
+    EXPECT_EQ(std::count(single.out.begin(), single.out.end(), '\n'), 17);
+}
+
 TEST_F(Win32CliTest, NullOptionWritesRawNulEndedPaths)
 {
     const auto result = runWin32Process(tool(), {"-0", tree.root() + "\\", "*.pas"});

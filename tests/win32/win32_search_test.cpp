@@ -196,10 +196,12 @@ void PrintTo(const ReportingSink::Report& report, std::ostream* out)
     *out << (report.wholeSearch ? "cannot search " : "cannot read ") << report.path << ": " << report.reason.message();
 }
 
-void searchInto(ReportingSink& sink, const std::string& start, const std::string& mask)
+void searchInto(ReportingSink& sink, const std::string& start, const std::string& mask, std::size_t threads = 1)
 {
     auto enumeration = platform::newNativeEnumeration();
-    FileSearch(*enumeration, sink, mask, platform::nativePathRules()).SearchDirectory(start);
+    WalkOptions options;
+    options.threads = threads;
+    FileSearch(*enumeration, sink, mask, platform::nativePathRules(), options).SearchDirectory(start);
 }
 
 // Opens `path` so that nobody else can open it, not even to list it, until
@@ -252,6 +254,26 @@ TEST_F(Win32SearchTest, ADirectoryThatCannotBeReadIsReportedAndTheRestSearched)
         searchInto(start, row.start, "*.pas");
         EXPECT_EQ(start.lines, Lines{}) << row.start;
         EXPECT_EQ(start.reports, (std::vector<ReportingSink::Report>{{row.start, row.reason, true}})) << row.start;
+    }
+}
+
+// Read ahead by other threads, each with its own FindFirstFileA search of
+// directories held from the start down: the lines and reports of one
+// thread, in its order, a directory that cannot be read included.
+TEST_F(Win32SearchTest, OnSeveralThreadsTheLinesAndReportsOfOne)
+{
+    for (int i = 0; i < 24; ++i)
+        tree.file("Wide\\D" + std::to_string(i % 5) + "\\Sub" + std::to_string(i) + "\\F" + std::to_string(i) + ".pas");
+    const ExclusiveHold lock(tree.path("Wide\\D3"));
+    ASSERT_TRUE(lock.held()) << ::GetLastError();
+    ReportingSink single;
+    searchInto(single, tree.root(), "*.pas");
+    ASSERT_EQ(single.reports.size(), 1u);
+    for (const std::size_t threads : {2, 4}) {
+        ReportingSink sink;
+        searchInto(sink, tree.root(), "*.pas", threads);
+        EXPECT_EQ(sink.lines, single.lines) << threads << " threads";
+        EXPECT_EQ(sink.reports, single.reports) << threads << " threads";
     }
 }
 

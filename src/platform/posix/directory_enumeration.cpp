@@ -100,6 +100,28 @@ std::size_t boundedByLimit(std::size_t wanted)
     return std::max<std::size_t>(wanted, 2);
 }
 
+// A listed directory handed over to other threads: its descriptor, only
+// ever used read-only (openat), which the kernel allows from several threads
+// at once, and the identity it was opened as.
+class PosixHeldDirectory final : public HeldDirectory {
+public:
+    PosixHeldDirectory(FileDescriptor fd, Identity identity) : m_fd(std::move(fd)), m_identity(identity) {}
+    int fd() const { return m_fd.get(); }
+    const Identity& identity() const { return m_identity; }
+
+private:
+    const FileDescriptor m_fd;
+    const Identity m_identity;
+};
+
+// The one name of an entry of a directory: "..", a path or a NUL would lead
+// somewhere else.
+bool isEntryName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".."
+           && name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
 class PosixDirectoryEnumeration final : public DirectoryEnumeration {
 public:
     explicit PosixDirectoryEnumeration(std::size_t keptDirectories)
@@ -144,10 +166,7 @@ public:
         m_listing = false;
         if (m_levels.empty())
             return fail(systemError(EBADF));
-        // One name of an entry of this directory: "..", a path or a NUL
-        // would lead somewhere else.
-        if (name.empty() || name == "." || name == ".."
-            || name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
+        if (!isEntryName(name))
             return fail(systemError(EINVAL));
         const std::size_t parent = m_levels.size() - 1;
         const std::error_code unreachable = reopen(parent);
@@ -162,10 +181,7 @@ public:
         const auto identity = identityOf(fd.get());
         if (!identity)
             return fail(systemError(errno));
-        // At a mount point the listing gives the number of the directory
-        // mounted over, not of the root that opens: other devices are taken
-        // as they are.
-        if (listed != 0 && identity->device == m_levels[parent].identity.device && identity->inode != listed)
+        if (!isListed(*identity, m_levels[parent].identity, listed))
             return fail(changedDuringWalk());
 
         m_levels.push_back(Level{std::move(fd), *identity, m_names.size(), name.size()});
@@ -173,7 +189,15 @@ public:
         ++m_openCount;
         keepWithinBound();
         m_pattern.reset();
-        return startListing(wanted);
+        const Outcome first = startListing(wanted);
+        if (first == Outcome::Error) {
+            // Unreadable from its first entry on: the walk stays on the
+            // parent, as for one that cannot be opened.
+            m_names.resize(m_levels.back().nameOffset);
+            m_levels.pop_back();
+            --m_openCount;
+        }
+        return first;
     }
 
     void closeChild() noexcept override
@@ -235,6 +259,43 @@ public:
     const DirectoryEntry& entry() const override { return m_entry; }
     std::error_code error() const override { return m_error; }
 
+    std::unique_ptr<DirectoryEnumeration> newSibling(std::size_t keptDirectories) const override
+    {
+        return std::make_unique<PosixDirectoryEnumeration>(keptDirectories);
+    }
+
+    std::unique_ptr<HeldDirectory> holdCurrent() override
+    {
+        std::unique_ptr<HeldDirectory> held;
+        if (m_levels.size() == 1 && m_levels[0].fd.valid())
+            held = std::make_unique<PosixHeldDirectory>(std::move(m_levels[0].fd), m_levels[0].identity);
+        close();
+        return held;
+    }
+
+    Outcome openBelow(const HeldDirectory& parent, std::string_view name, FileId listed, Attributes wanted) override
+    {
+        close();
+        const auto* held = dynamic_cast<const PosixHeldDirectory*>(&parent);
+        if (held == nullptr)
+            return fail(systemError(EBADF));
+        if (!isEntryName(name))
+            return fail(systemError(EINVAL));
+        m_name.assign(name);
+        FileDescriptor fd(::openat(held->fd(), m_name.c_str(), kDirectoryFlags | O_NOFOLLOW));
+        if (!fd.valid())
+            return fail(openError(errno));
+        const auto identity = identityOf(fd.get());
+        if (!identity)
+            return fail(systemError(errno));
+        if (!isListed(*identity, held->identity(), listed))
+            return fail(changedDuringWalk());
+        m_levels.push_back(Level{std::move(fd), *identity, 0, 0});
+        m_openCount = 1;
+        m_pattern.reset();
+        return startListing(wanted);
+    }
+
 private:
     // One directory on the way from the start to the current level. Its
     // descriptor may have been given up; its identity and name (in m_names)
@@ -250,6 +311,15 @@ private:
     {
         m_error = error;
         return Outcome::Error;
+    }
+
+    // Whether the directory opened below `parent` is the one the listing
+    // named. At a mount point the listing gives the number of the directory
+    // mounted over, not of the root that opens: other devices are taken as
+    // they are.
+    static bool isListed(const Identity& opened, const Identity& parent, FileId listed)
+    {
+        return listed == 0 || opened.device != parent.device || opened.inode == listed;
     }
 
     Outcome startListing(Attributes wanted)

@@ -45,6 +45,12 @@
 //   virtual file systems), the start's path is used as given.
 // Holding the handles has a cost for others: while the walk is below a
 // directory, renaming or deleting it fails ("in use").
+//
+// Several threads share a walk through held directories (holdCurrent,
+// openBelow): a held directory keeps its handle and its path, and holds the
+// directory above it for as long as it is held itself, up to the start, so
+// that every directory on the path of any listing still to be read stays
+// held, as on one thread.
 #include "platform/directory_enumeration.h"
 #include "platform/path_rules.h"
 #include "platform/win32/find_data_attributes.h"
@@ -187,6 +193,31 @@ std::string finalPathOf(HANDLE handle)
     return {};
 }
 
+// A held directory: its handle and path, and the held directory above it
+// (none for the start), which stays held while this one is.
+struct HeldLevel {
+    DirectoryHandle handle;
+    std::string path;
+    std::shared_ptr<const HeldLevel> above;
+};
+
+class Win32HeldDirectory final : public HeldDirectory {
+public:
+    explicit Win32HeldDirectory(std::shared_ptr<const HeldLevel> level) : m_level(std::move(level)) {}
+    const std::shared_ptr<const HeldLevel>& level() const { return m_level; }
+
+private:
+    const std::shared_ptr<const HeldLevel> m_level;
+};
+
+// Only a name of a directory's own entries: nothing that leads elsewhere
+// ("..", another path, a drive, a stream) and no NUL that would end it.
+bool isEntryName(std::string_view name)
+{
+    constexpr std::string_view kNotInAName("\\/:\0", 4);
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(kNotInAName) == std::string_view::npos;
+}
+
 class Win32DirectoryEnumeration final : public DirectoryEnumeration {
 public:
     Outcome open(std::string_view pattern, Attributes wanted) override
@@ -236,10 +267,7 @@ public:
         endListing();
         if (m_levels.empty())
             return fail(systemError(ERROR_INVALID_HANDLE));
-        // Only a name of this level: nothing that leads elsewhere ("..",
-        // another path, a drive, a stream) and no NUL that would end it.
-        constexpr std::string_view kNotInAName("\\/:\0", 4);
-        if (name.empty() || name == "." || name == ".." || name.find_first_of(kNotInAName) != std::string_view::npos)
+        if (!isEntryName(name))
             return fail(systemError(ERROR_INVALID_NAME));
 
         const std::size_t parentLength = m_path.size();
@@ -297,7 +325,56 @@ public:
         // The deepest first, the way the walk would leave them.
         while (!m_levels.empty())
             m_levels.pop_back();
+        m_above.reset();
         m_path.clear();
+    }
+
+    std::unique_ptr<DirectoryEnumeration> newSibling(std::size_t /*keptDirectories*/) const override
+    {
+        return std::make_unique<Win32DirectoryEnumeration>();
+    }
+
+    std::unique_ptr<HeldDirectory> holdCurrent() override
+    {
+        std::unique_ptr<HeldDirectory> held;
+        endListing();
+        if (m_levels.size() == 1) {
+            m_path.resize(m_levels[0].pathLength);
+            held = std::make_unique<Win32HeldDirectory>(std::make_shared<const HeldLevel>(
+                HeldLevel{std::move(m_levels[0].handle), m_path, std::move(m_above)}));
+        }
+        close();
+        return held;
+    }
+
+    Outcome openBelow(const HeldDirectory& parent, std::string_view name, FileId /*listed*/,
+                      Attributes wanted) override
+    {
+        close();
+        const auto* held = dynamic_cast<const Win32HeldDirectory*>(&parent);
+        if (held == nullptr)
+            return fail(systemError(ERROR_INVALID_HANDLE));
+        if (!isEntryName(name))
+            return fail(systemError(ERROR_INVALID_NAME));
+        m_path = held->level()->path;
+        appendSeparator();
+        m_path.append(name);
+        DirectoryHandle handle = holdDirectory(m_path, false);
+        std::error_code error;
+        if (!handle.valid())
+            error = directoryOpenError(::GetLastError());
+        else
+            error = checkListedDirectory(handle.get());
+        if (error) {
+            m_path.clear();
+            return fail(error);
+        }
+        m_above = held->level();
+        m_levels.push_back(Level{std::move(handle), m_path.size()});
+        const Outcome first = startListing("*.*", wanted);
+        if (first == Outcome::Error)
+            close();
+        return first;
     }
 
     const DirectoryEntry& entry() const override { return m_entry; }
@@ -372,6 +449,9 @@ private:
     }
 
     std::vector<Level> m_levels;
+    // Above the first level, when it was opened below a held directory:
+    // the held directories up to the start, held while it is.
+    std::shared_ptr<const HeldLevel> m_above;
     // The current level's path; the levels above it are its beginnings.
     std::string m_path;
     FindHandle m_find;
