@@ -174,6 +174,16 @@ std::error_code checkListedDirectory(HANDLE handle)
     return {};
 }
 
+// Holds the directory a listing named at `path`, opened as itself and never
+// through a link, and checks that it still is a directory and not a link.
+std::error_code holdListedDirectory(const std::string& path, DirectoryHandle& handle)
+{
+    handle = holdDirectory(path, false);
+    if (!handle.valid())
+        return directoryOpenError(::GetLastError());
+    return checkListedDirectory(handle.get());
+}
+
 // The path the system gives for the held directory, every link resolved;
 // empty when it gives none.
 std::string finalPathOf(HANDLE handle)
@@ -273,13 +283,8 @@ public:
         const std::size_t parentLength = m_path.size();
         appendSeparator();
         m_path.append(name);
-        DirectoryHandle handle = holdDirectory(m_path, false);
-        std::error_code error;
-        if (!handle.valid())
-            error = directoryOpenError(::GetLastError());
-        else
-            error = checkListedDirectory(handle.get());
-        if (error) {
+        DirectoryHandle handle;
+        if (const std::error_code error = holdListedDirectory(m_path, handle)) {
             m_path.resize(parentLength);
             return fail(error);
         }
@@ -359,13 +364,8 @@ public:
         m_path = held->level()->path;
         appendSeparator();
         m_path.append(name);
-        DirectoryHandle handle = holdDirectory(m_path, false);
-        std::error_code error;
-        if (!handle.valid())
-            error = directoryOpenError(::GetLastError());
-        else
-            error = checkListedDirectory(handle.get());
-        if (error) {
+        DirectoryHandle handle;
+        if (const std::error_code error = holdListedDirectory(m_path, handle)) {
             m_path.clear();
             return fail(error);
         }
