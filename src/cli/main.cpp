@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // zorvane-find: the program's search from a terminal.
+#include "cli/command_line.h"
 #include "cli/output_writer.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_text.h"
+#include "platform/current_directory.h"
 #include "platform/directory_enumeration.h"
 #include "platform/path_rules.h"
 #include "search/file_search.h"
@@ -33,8 +35,9 @@ constexpr const char* kUsage =
     "directories are not entered; hidden and system files are listed.\n"
     "\n"
     "Mask: '*' matches any run of characters, '?' exactly one character;\n"
-    "ASCII letters match without regard to case. '*.*' matches every name,\n"
-    "a mask ending in '.' matches names without a dot.\n"
+    "ASCII letters match without regard to case, and on Windows every other\n"
+    "letter too. '*.*' matches every name, a mask ending in '.' matches names\n"
+    "without a dot.\n"
     "\n"
     "Options:\n"
     "  -0, --null     end each path with a NUL byte instead of a newline\n"
@@ -48,7 +51,9 @@ constexpr const char* kUsage =
     "\n"
     "A directory that cannot be read, or that changes under the search, is\n"
     "reported on standard error ('cannot read'), and the search goes on with\n"
-    "the rest. A link given as DIRECTORY is followed.\n"
+    "the rest. A link given as DIRECTORY is followed. On Windows, a DIRECTORY\n"
+    "such as 'C:' or 'C:work' starts at the current directory of that drive,\n"
+    "and the paths printed are full ones.\n"
     "\n"
     "Exit status: 0 when every directory was searched (also when nothing\n"
     "matches), 1 when a directory was skipped, the directory cannot be\n"
@@ -81,8 +86,8 @@ std::optional<std::size_t> threadCount(std::string_view text)
 
 int usageError(const std::string& message)
 {
-    std::fprintf(stderr, "zorvane-find: %s\nTry 'zorvane-find --help' for more information.\n",
-                 zorvane::cli::escapeForTerminal(message).c_str());
+    zorvane::cli::writeMessage(stderr, "zorvane-find: " + zorvane::cli::escapeForTerminal(message)
+                                           + "\nTry 'zorvane-find --help' for more information.\n");
     return kExitUsage;
 }
 
@@ -96,12 +101,13 @@ int show(std::string_view text)
 }
 
 // Returns an exit status when the program should stop right here.
-std::optional<int> parseArguments(int argc, char** argv, Options& options)
+std::optional<int> parseArguments(const std::vector<std::string>& arguments, Options& options)
 {
     std::vector<std::string> operands;
     bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
+    const std::size_t count = arguments.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view argument = arguments[i];
         if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
             operands.emplace_back(argument);
         } else if (argument == "--") {
@@ -115,8 +121,8 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
                 value = argument.substr(10);
             else if (argument.starts_with("-j") && argument.size() > 2)
                 value = argument.substr(2);
-            else if (i + 1 < argc)
-                value = argv[++i];
+            else if (i + 1 < count)
+                value = arguments[++i];
             else
                 return usageError("option '" + std::string(argument) + "' needs a thread count");
             const auto count = threadCount(value);
@@ -145,9 +151,16 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
 
 int run(int argc, char** argv)
 {
+    const zorvane::cli::CommandLine commandLine = zorvane::cli::commandLineArguments(argc, argv);
+    // Such an argument would search for, or in, something else.
+    if (commandLine.unspellable != 0)
+        return usageError("argument " + std::to_string(commandLine.unspellable)
+                          + " holds characters that the system's code page cannot spell");
     Options options;
-    if (const auto status = parseArguments(argc, argv, options))
+    if (const auto status = parseArguments(commandLine.arguments, options))
         return *status;
+    // "C:" alone is the current directory of drive C, not its root.
+    options.directory = zorvane::platform::resolveDriveRelative(options.directory);
 
     zorvane::cli::prepareStandardOutput(stdout, options.terminator == '\0');
     // The writer does the buffering; stdio's own buffer would only copy
@@ -177,10 +190,10 @@ int main(int argc, char** argv)
     } catch (const std::system_error& error) {
         if (error.code() == std::errc::broken_pipe)
             return zorvane::cli::brokenPipeExitStatus();
-        std::fprintf(stderr, "zorvane-find: %s\n", error.what());
+        zorvane::cli::writeMessage(stderr, std::string("zorvane-find: ") + error.what() + "\n");
         return kExitFailure;
     } catch (const std::bad_alloc&) {
-        std::fputs("zorvane-find: out of memory\n", stderr);
+        zorvane::cli::writeMessage(stderr, "zorvane-find: out of memory\n");
         return kExitFailure;
     }
 }

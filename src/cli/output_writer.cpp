@@ -9,7 +9,7 @@
 namespace zorvane::cli {
 
 OutputWriter::OutputWriter(std::FILE* stream, std::size_t capacity)
-    : m_stream(stream), m_capacity(capacity)
+    : m_stream(stream), m_console(isConsole(stream)), m_capacity(capacity)
 {
     m_buffer.reserve(capacity);
 }
@@ -23,6 +23,12 @@ void OutputWriter::write(std::string_view bytes)
 
 void OutputWriter::flush()
 {
+    if (!m_buffer.empty() && m_console) {
+        const bool written = writeConsole(m_stream, m_buffer);
+        m_buffer.clear();
+        if (!written)
+            throw std::system_error(EIO, std::generic_category(), "write error");
+    }
     if (!m_buffer.empty()) {
         errno = 0;
         const std::size_t written = std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_stream);
@@ -43,9 +49,17 @@ void LineSink::skipped(const search::SkippedDirectory& directory)
 {
     m_skippedAny = true;
     m_writer.flush();
-    std::fprintf(m_messages, "zorvane-find: %s '%s': %s\n", directory.wholeSearch ? "cannot search" : "cannot read",
-                 escapeForTerminal(directory.path).c_str(), directory.reason.message().c_str());
-    std::fflush(m_messages);
+    writeMessage(m_messages, std::string("zorvane-find: ") + (directory.wholeSearch ? "cannot search" : "cannot read")
+                                 + " '" + escapeForTerminal(directory.path) + "': " + directory.reason.message()
+                                 + "\n");
+}
+
+void writeMessage(std::FILE* stream, std::string_view text)
+{
+    if (isConsole(stream) && writeConsole(stream, text))
+        return;
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
 }
 
 }  // namespace zorvane::cli

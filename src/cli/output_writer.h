@@ -20,9 +20,16 @@ public:
 
 private:
     std::FILE* m_stream;
+    // A console is given characters (Windows); everything else the bytes.
+    // A flush never cuts a write() in two, so a console gets whole characters.
+    bool m_console;
     std::string m_buffer;
     std::size_t m_capacity;
 };
+
+// Writes `text`, one or more whole lines, to `stream` at once: characters
+// to a console, bytes to anything else. Quiet when it cannot.
+void writeMessage(std::FILE* stream, std::string_view text);
 
 // Each result line followed by a terminator ('\n', or '\0' for -0) on the
 // writer; each directory the search could not read as one message on

@@ -8,6 +8,16 @@ namespace zorvane::cli {
 // POSIX streams never translate bytes: lines end in "\n" either way.
 void prepareStandardOutput(std::FILE*, bool) {}
 
+bool isConsole(std::FILE*)
+{
+    return false;
+}
+
+bool writeConsole(std::FILE*, std::string_view)
+{
+    return false;
+}
+
 // An ignored or blocked SIGPIPE is inherited through exec; a pipeline's
 // tool must not keep writing (or complain) when its reader has gone.
 void restoreBrokenPipeSignal()

@@ -40,6 +40,13 @@ struct ListedDirectory {
 // current directory is unchanged when the call throws.
 void enterDirectoryBelow(const std::string& root, std::span<const ListedDirectory> way);
 
+// `path` as the system's own tools take a start directory: on Windows a
+// path relative to a drive's current directory ("C:", "C:work") is made the
+// full path (GetFullPathNameA); every other path, and every path on POSIX,
+// stays as it is. Left as it is too when the system cannot make it full:
+// opening it then tells why.
+std::string resolveDriveRelative(const std::string& path);
+
 // The process's current directory as the system spells it; empty when it
 // cannot be had (it was removed, or its path is too long).
 std::string currentDirectory();

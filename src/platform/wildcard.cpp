@@ -107,11 +107,21 @@ void lowerAsciiInPlace(std::string& text)
         c = lowerAscii(c);
 }
 
-Wildcard::Wildcard(std::string_view mask, char separator)
+Wildcard::Wildcard(std::string_view mask, char separator, const LetterCase* letterCase)
+    : m_letterCase(letterCase)
 {
     if (mask.empty() || mask.find('/') != std::string_view::npos
         || mask.find(separator) != std::string_view::npos)
         return;
+
+    // Compiled in the folded form in which the names beyond ASCII are
+    // compared; a mask of ASCII alone needs only its ASCII letters lowered,
+    // which normalise() does.
+    std::string folded;
+    if (letterCase != nullptr && !isAscii(mask)) {
+        letterCase->fold(mask, folded);
+        mask = folded;
+    }
 
     if (mask.back() == '.') {
         const auto kept = mask.find_last_not_of('.');
@@ -157,6 +167,22 @@ void Wildcard::addAlternative(std::string_view pattern)
         alternative.kind = Kind::General;
     }
     alternative.text = std::move(text);
+}
+
+bool Wildcard::matchesFolded(std::string_view name) const
+{
+    if (m_matchesEverything)
+        return true;
+    if (m_count == 0)
+        return false;
+    // Case folding keeps one character one character, though not always of
+    // the same length in bytes, so the folded name is matched as a name.
+    std::string folded;
+    folded.reserve(name.size() + name.size() / 2);
+    m_letterCase->fold(name, folded);
+    if (m_suffixOnly)
+        return endsWithFolded(m_alternatives[0].text, folded);
+    return matchesAny(folded);
 }
 
 bool Wildcard::matchesAny(std::string_view name) const

@@ -36,7 +36,7 @@ bool isEnteredDirectory(const platform::DirectoryEntry& entry)
 
 FileSearch::FileSearch(platform::DirectoryEnumeration& enumeration, ResultSink& sink,
                        std::string_view mask, platform::PathRules rules, WalkOptions options)
-    : m_enumeration(enumeration), m_sink(sink), m_mask(mask, rules.separator), m_rules(rules),
+    : m_enumeration(enumeration), m_sink(sink), m_mask(mask, rules.separator, rules.letterCase), m_rules(rules),
       m_options(std::move(options))
 {
 }
@@ -126,7 +126,7 @@ void FileSearch::appendResult(std::string_view name)
     m_line.assign(m_path);
     m_line.append(name);
     if (m_rules.foldsCase)
-        platform::lowerAsciiInPlace(m_line);
+        platform::lowerInPlace(m_line, m_rules.letterCase, m_lowered);
     m_sink.append(m_line);
 }
 

@@ -94,6 +94,7 @@ private:
     std::string m_pendingNames;
     std::vector<PendingDirectory> m_pending;
     std::string m_line;
+    std::string m_lowered;  // room for lowering a line beyond ASCII
 };
 
 }  // namespace zorvane::search

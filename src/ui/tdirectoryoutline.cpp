@@ -149,8 +149,10 @@ std::string TDirectoryOutline::Directory() const
 
 std::string TDirectoryOutline::fold(std::string text) const
 {
-    if (m_rules.foldsCase)
-        platform::lowerAsciiInPlace(text);
+    if (m_rules.foldsCase) {
+        std::string scratch;
+        platform::lowerInPlace(text, m_rules.letterCase, scratch);
+    }
     return text;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/wildcard.h"
 
 #include "support/reference_search.h"
+#include "support/test_letter_case.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,153 @@ TEST(WildcardReference, AgreesWithTheDefinitionOnRandomMasksAndNames)
         ASSERT_EQ(Wildcard(mask, separator).matches(name), testing::referenceMatch(mask, name, separator))
             << "mask '" << mask << "' name '" << name << "'";
     }
+}
+
+// With the system's letter case (Windows), every letter matches without
+// regard to case; names that are not valid UTF-8 keep their other bytes.
+class WildcardLetterCaseTest : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(WildcardLetterCaseTest, MatchesEveryLetterWithoutRegardToCase)
+{
+    const auto& c = GetParam();
+    const testing::TestLetterCase letters;
+    EXPECT_EQ(Wildcard(c.mask, '\\', &letters).matches(c.name), c.matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(BeyondAscii, WildcardLetterCaseTest, ::testing::Values(
+    // exact, suffix, prefix and general masks, either side upper case
+    MaskCase{"CAF\xC3\x89.PAS", "caf\xC3\xA9.pas", true},
+    MaskCase{"caf\xC3\xA9.pas", "CAF\xC3\x89.PAS", true},
+    MaskCase{"caf\xC3\xA9.pas", "cafe.pas", false},
+    MaskCase{"*.PAS", "\xC3\x89T\xC3\x89.pas", true},
+    MaskCase{"*.pas", "\xC3\xA9t\xC3\xA9.pascal", false},
+    MaskCase{"*\xC3\x89", "caf\xC3\xA9", true},
+    MaskCase{"\xC3\x89T\xC3\x89*", "\xC3\xA9t\xC3\xA9.txt", true},
+    MaskCase{"?T?.pas", "\xC3\xA9t\xC3\xA9.PAS", true},
+    MaskCase{"\xCE\xA3*", "\xCF\x83", true},
+    MaskCase{"\xC3\x89", "E", false},
+    // the two forms differ in length: still one character each
+    MaskCase{"\xE2\xB1\xA5?", "\xC8\xBAx", true},
+    MaskCase{"??", "\xC8\xBA\xE2\xB1\xA5", true},
+    MaskCase{"?", "\xC8\xBA\xE2\xB1\xA5", false},
+    MaskCase{"*\xE2\xB1\xA5*", "x\xC8\xBAy", true},
+    MaskCase{"*.pas", "\xC8\xBA.pas", true},
+    // letters without case: a mask of them matches them, not everything
+    MaskCase{"\xE4\xB8\xAD*", "\xE4\xB8\xAD\xE6\x96\x87.pas", true},
+    MaskCase{"\xE4\xB8\xAD*", "x.pas", false},
+    MaskCase{"\xE4\xB8\xAD*", "?.pas", false},
+    // a name that is not valid UTF-8: its letters fold, its other bytes stay
+    MaskCase{"\xC3\x89*", "\xC3\xA9\xFF", true},
+    MaskCase{"*.PAS", "\xFF\xC3\xA9.pas", true},
+    MaskCase{"\xFF\xC3\x89", "\xFF\xC3\xA9", true},
+    MaskCase{"?\xC3\x89", "\xFF\xC3\xA9", true},
+    MaskCase{"*\xC3", "\xC3\x89\xC3", true},
+    MaskCase{"*\xC3", "\xC3\x89", false},
+    // the rest of the dialect holds as without
+    MaskCase{"*.*", "\xC3\x89T\xC3\x89", true},
+    MaskCase{"*.", "\xC3\xA9t\xC3\xA9.pas", false},
+    MaskCase{"*.", "\xC3\xA9t\xC3\xA9", true},
+    MaskCase{"\xC3\x89\\*", "\xC3\xA9", false},
+    MaskCase{"", "\xC3\xA9", false}));
+
+TEST(WildcardLetterCase, AsciiNamesAndMasksNeverReachIt)
+{
+    const testing::TestLetterCase letters;
+    for (const char* mask : {"*.pas", "READ*", "Makefile", "a?c*", "*.*", "*.", "x*y*z"}) {
+        const Wildcard wildcard(mask, '\\', &letters);
+        for (const char* name : {"Main.PAS", "readme", "abcd", "x.y.z", "", "a-much-longer-name-than-eight.pas"})
+            EXPECT_EQ(wildcard.matches(name), Wildcard(mask, '\\').matches(name)) << mask << " " << name;
+    }
+    EXPECT_EQ(letters.calls(), 0);
+
+    // One fold for a mask beyond ASCII, one for each name beyond ASCII.
+    const Wildcard beyond("\xC3\x89*", '\\', &letters);
+    EXPECT_EQ(letters.calls(), 1);
+    EXPECT_FALSE(beyond.matches("plain.pas"));
+    EXPECT_EQ(letters.calls(), 1);
+    EXPECT_TRUE(beyond.matches("\xC3\xA9t\xC3\xA9"));
+    EXPECT_EQ(letters.calls(), 2);
+}
+
+TEST(IsAscii, FindsAByteBeyondAsciiAtEveryPlace)
+{
+    // Lengths around the eight bytes looked at at once.
+    for (std::size_t length = 0; length <= 19; ++length) {
+        const std::string plain(length, 'a');
+        EXPECT_TRUE(isAscii(plain)) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const char high : {'\x80', '\xFF'}) {
+                std::string text = plain;
+                text[at] = high;
+                EXPECT_FALSE(isAscii(text)) << length << " " << at;
+                // The same bytes seen through a window that starts mid-word.
+                EXPECT_FALSE(isAscii(std::string_view("x" + text).substr(1))) << length << " " << at;
+            }
+        }
+    }
+}
+
+TEST(WellFormedUtf8, TakesWhatASystemsConverterTakes)
+{
+    struct Row {
+        std::string text;
+        std::size_t length;
+    };
+    const Row rows[] = {
+        {"a", 1},
+        {"\x7F", 1},
+        {"\xC3\xA9", 2},
+        {"\xE4\xB8\xAD", 3},
+        {"\xF0\x9F\x98\x80", 4},
+        {"\xF4\x8F\xBF\xBF", 4},  // U+10FFFF
+        {"", 0},
+        {"\x80", 0},                 // a continuation byte alone
+        {"\xC3", 0},                 // cut short
+        {"\xE4\xB8", 0},
+        {"\xC3\x41", 0},
+        {"\xC0\xAF", 0},            // overlong '/'
+        {"\xC1\xBF", 0},
+        {"\xE0\x9F\xBF", 0},       // overlong
+        {"\xED\xA0\x80", 0},       // a surrogate
+        {"\xED\x9F\xBF", 3},       // U+D7FF, just below them
+        {"\xF0\x8F\xBF\xBF", 0},  // overlong
+        {"\xF4\x90\x80\x80", 0},  // past U+10FFFF
+        {"\xF5\x80\x80\x80", 0},
+        {"\xFF", 0},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(wellFormedCharacterLength(row.text), row.length) << ::testing::PrintToString(row.text);
+
+    std::string pieces;
+    forEachWellFormedRun(
+        "ab\xC3\xA9\xFF\xC3\xE4\xB8\xAD.pas\x80",
+        [&](std::string_view run) { pieces += "[" + std::string(run) + "]"; },
+        [&](std::string_view byte) { pieces += "<" + std::string(byte) + ">"; });
+    EXPECT_EQ(pieces, "[ab\xC3\xA9]<\xFF><\xC3>[\xE4\xB8\xAD.pas]<\x80>");
+}
+
+TEST(LowerInPlace, AsciiAloneWithoutTheSystemsLetterCaseEveryLetterWithIt)
+{
+    const testing::TestLetterCase letters;
+    std::string scratch;
+    struct Row {
+        std::string text;
+        const LetterCase* letterCase;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"C:\\FX\\\xC3\x89T\xC3\x89\\X.PAS", nullptr, "c:\\fx\\\xC3\x89t\xC3\x89\\x.pas"},
+        {"C:\\FX\\\xC3\x89T\xC3\x89\\X.PAS", &letters, "c:\\fx\\\xC3\xA9t\xC3\xA9\\x.pas"},
+        {"C:\\\xC8\xBA\\A", &letters, "c:\\\xE2\xB1\xA5\\a"},
+        {"C:\\\xFF\xC3\x89\xC3\\B", &letters, "c:\\\xFF\xC3\xA9\xC3\\b"},
+        {"C:\\PLAIN\\MAIN.PAS", &letters, "c:\\plain\\main.pas"},
+    };
+    for (const Row& row : rows) {
+        std::string text = row.text;
+        lowerInPlace(text, row.letterCase, scratch);
+        EXPECT_EQ(text, row.expected);
+    }
+    EXPECT_EQ(letters.calls(), 3);  // the plain path is lowered without it
 }
 
 TEST(LowerAscii, FoldsOnlyAsciiLetters)

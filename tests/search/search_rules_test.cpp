@@ -5,6 +5,7 @@
 #include "search/file_search.h"
 #include "support/memory_file_system.h"
 #include "support/reference_search.h"
+#include "support/test_letter_case.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,44 @@ TEST(SearchPaths, OneSeparatorBetweenDirectoryAndNameAndAllAsciiLowered)
     EXPECT_EQ(search(fs, "C:\\Work", "*.pas"),
               (Lines{"c:\\work\\src\\main.pas", "c:\\work\\\xC3\x9C" "ber\\\xC3\x84" "ab.pas"}));
     EXPECT_EQ(search(fs, "C:\\Work\\", "main.pas"), Lines{"c:\\work\\src\\main.pas"});
+}
+
+TEST(SearchPaths, WithTheSystemsLetterCaseEveryLetterMatchesAndIsLowered)
+{
+    MemoryFileSystem fs;
+    fs.addFile("C:\\FX\\caf\xC3\xA9.pas");
+    fs.addFile("C:\\FX\\\xE4\xB8\xAD\xE6\x96\x87.pas");  // no case at all
+    fs.addFile("C:\\FX\\Readme.TXT");
+    fs.addFile("C:\\FX\\\xFF\xC3\x89.PAS");  // not valid UTF-8: matched and listed all the same
+    fs.addFile("C:\\FX\\\xC3\x89T\xC3\x89\\X.PAS");
+    fs.addFile("C:\\FX\\\xC8\xBA\\\xC3\x84.pas");  // lower case is a byte longer
+
+    const testing::TestLetterCase letters;
+    const platform::PathRules rules{'\\', true, &letters};
+    struct Row {
+        std::string mask;
+        Lines expected;
+    };
+    const Row rows[] = {
+        {"*.pas",
+         {"c:\\fx\\caf\xC3\xA9.pas", "c:\\fx\\\xE4\xB8\xAD\xE6\x96\x87.pas", "c:\\fx\\\xFF\xC3\xA9.pas",
+          "c:\\fx\\\xC3\xA9t\xC3\xA9\\x.pas", "c:\\fx\\\xE2\xB1\xA5\\\xC3\xA4.pas"}},
+        {"CAF\xC3\x89.PAS", {"c:\\fx\\caf\xC3\xA9.pas"}},
+        {"\xE4\xB8\xAD*", {"c:\\fx\\\xE4\xB8\xAD\xE6\x96\x87.pas"}},
+        {"\xFF\xC3\xA9*", {"c:\\fx\\\xFF\xC3\xA9.pas"}},
+        {"?.pas", {"c:\\fx\\\xC3\xA9t\xC3\xA9\\x.pas", "c:\\fx\\\xE2\xB1\xA5\\\xC3\xA4.pas"}},
+    };
+    for (const Row& row : rows) {
+        for (const std::size_t threads : kThreadCounts) {
+            auto enumeration = fs.newEnumeration();
+            VectorSink sink;
+            FileSearch(*enumeration, sink, row.mask, rules, onThreads(threads)).SearchDirectory("C:\\FX");
+            EXPECT_EQ(sink.lines, row.expected) << row.mask << " on " << threads << " threads";
+        }
+    }
+    // Without it (the rules the core is checked with elsewhere), only ASCII.
+    EXPECT_EQ(search(fs, "C:\\FX", "x.pas"), Lines{"c:\\fx\\\xC3\x89t\xC3\x89\\x.pas"});
+    EXPECT_EQ(search(fs, "C:\\FX", "CAF\xC3\x89.PAS"), Lines{});
 }
 
 TEST(SearchAttributes, HiddenAndSystemFilesListedTheirDirectoriesNotEntered)

@@ -18,8 +18,10 @@ void twoPassSearch(const EnumerationFactory& newEnumeration, const std::string& 
     for (bool more = maskNamesAFile && files->open(d + mask, 0x46) == platform::Outcome::Entry; more;
          more = files->next() == platform::Outcome::Entry) {
         std::string line = d + std::string(files->entry().name);
-        if (rules.foldsCase)
-            platform::lowerAsciiInPlace(line);
+        if (rules.foldsCase) {
+            std::string scratch;
+            platform::lowerInPlace(line, rules.letterCase, scratch);
+        }
         out.push_back(line);
     }
     for (bool more = subdirectories->open(d + "*.*", 0x10) == platform::Outcome::Entry; more;

@@ -90,30 +90,41 @@ std::string literalPath(const std::string& path)
 
 namespace {
 
-void removeLiteral(const std::string& path)
+std::wstring wideOf(const std::string& text)
 {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    std::wstring wide(text.size(), L'\0');
+    const int units = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                                            static_cast<int>(wide.size()));
+    wide.resize(units > 0 ? static_cast<std::size_t>(units) : 0);
+    return wide;
+}
+
+// Through the W functions, which take "\\?\" paths of any length even where
+// the A functions stop at MAX_PATH (Wine, or Windows without long paths).
+void removeLiteral(const std::wstring& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return;
-    ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     // A link is removed itself, never what it leads to.
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        ::DeleteFileA(path.c_str());
+        ::DeleteFileW(path.c_str());
         return;
     }
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-        WIN32_FIND_DATAA data;
-        const HANDLE find = ::FindFirstFileA((path + "\\*").c_str(), &data);
+        WIN32_FIND_DATAW data;
+        const HANDLE find = ::FindFirstFileW((path + L"\\*").c_str(), &data);
         if (find != INVALID_HANDLE_VALUE) {
             do {
-                const std::string name = data.cFileName;
-                if (name != "." && name != "..")
-                    removeLiteral(path + "\\" + name);
-            } while (::FindNextFileA(find, &data));
+                const std::wstring name = data.cFileName;
+                if (name != L"." && name != L"..")
+                    removeLiteral(path + L"\\" + name);
+            } while (::FindNextFileW(find, &data));
             ::FindClose(find);
         }
     }
-    ::RemoveDirectoryA(path.c_str());
+    ::RemoveDirectoryW(path.c_str());
 }
 
 }  // namespace
@@ -121,7 +132,22 @@ void removeLiteral(const std::string& path)
 void removeWin32Tree(const std::string& path)
 {
     // Literal paths reach names that end in a dot or a space too.
-    removeLiteral(literalPath(path));
+    removeLiteral(wideOf(literalPath(path)));
+}
+
+void makeLiteralDirectory(const std::string& path)
+{
+    if (!::CreateDirectoryW(wideOf(literalPath(path)).c_str(), nullptr))
+        fail("CreateDirectoryW", path);
+}
+
+void makeLiteralFile(const std::string& path)
+{
+    const HANDLE handle = ::CreateFileW(wideOf(literalPath(path)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        fail("CreateFileW", path);
+    ::CloseHandle(handle);
 }
 
 bool makeJunction(const std::string& link, const std::string& target)

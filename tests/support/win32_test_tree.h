@@ -40,6 +40,12 @@ std::string literalPath(const std::string& path);
 // themselves, never what they lead to.
 void removeWin32Tree(const std::string& path);
 
+// Make a folder or an empty file at `path` (absolute, in the A functions'
+// code page) through the W functions and a literal path, which reach paths
+// longer than the A functions take.
+void makeLiteralDirectory(const std::string& path);
+void makeLiteralFile(const std::string& path);
+
 // A junction at `link` (a new folder) to the folder `target`; false when the
 // system cannot make one (Wine 8 cannot: FSCTL_SET_REPARSE_POINT is not
 // supported there), with GetLastError() saying why.

@@ -133,4 +133,9 @@ std::string currentDirectory()
     return std::string(buffer.data());
 }
 
+std::string resolveDriveRelative(const std::string& path)
+{
+    return path;
+}
+
 }  // namespace zorvane::platform

@@ -142,4 +142,26 @@ std::string currentDirectory()
     return path;
 }
 
+std::string resolveDriveRelative(const std::string& path)
+{
+    const bool drive = path.size() >= 2 && path[1] == ':'
+                       && ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
+    if (!drive || (path.size() > 2 && (path[2] == '\\' || path[2] == '/')))
+        return path;
+    // Each drive keeps a current directory of its own (in the environment,
+    // as "=C:"); GetFullPathNameA starts there, as `dir C:` does.
+    std::string full(MAX_PATH, '\0');
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const DWORD length = GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0)
+            return path;
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.resize(length);  // too small: `length` counts the terminating zero
+    }
+    return path;
+}
+
 }  // namespace zorvane::platform

@@ -52,7 +52,6 @@
 // that every directory on the path of any listing still to be read stays
 // held, as on one thread.
 #include "platform/directory_enumeration.h"
-#include "platform/path_rules.h"
 #include "platform/win32/find_data_attributes.h"
 #include "platform/win32/no_medium_prompts.h"
 
@@ -64,11 +63,6 @@
 #include <vector>
 
 namespace zorvane::platform {
-
-PathRules nativePathRules()
-{
-    return windowsPathRules;
-}
 
 Attributes attributesFromFindData(unsigned long fileAttributes, unsigned long reparseTag)
 {
