@@ -101,6 +101,11 @@ TestTree::~TestTree()
     removeTree(m_root);
 }
 
+std::string TestTree::path(std::string_view relative) const
+{
+    return m_root + "/" + std::string(relative);
+}
+
 void TestTree::makeParents(std::string_view relative) const
 {
     for (auto slash = relative.find('/'); slash != std::string_view::npos; slash = relative.find('/', slash + 1)) {

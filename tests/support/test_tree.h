@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A fixture tree in a fresh temporary directory, built from relative paths
 // and removed with everything in it (however deep, whatever its modes) when
-// the TestTree goes.
+// the TestTree goes. Relative paths use '/' on every system; the paths it
+// gives use the system's separator.
 #pragma once
 
 #include <string>
@@ -16,13 +17,14 @@ public:
     TestTree(const TestTree&) = delete;
     TestTree& operator=(const TestTree&) = delete;
 
-    // The tree's directory, without a trailing slash.
+    // The tree's directory, without a trailing separator.
     const std::string& root() const { return m_root; }
-    std::string path(std::string_view relative) const { return m_root + "/" + std::string(relative); }
+    std::string path(std::string_view relative) const;
 
     // Each creates the missing parent directories of `relative`.
     void file(std::string_view relative, std::string_view contents = {}) const;
     void dir(std::string_view relative) const;
+    // POSIX only: on Windows they throw std::logic_error.
     void symlink(std::string_view relative, std::string_view target) const;
     void fifo(std::string_view relative) const;
 

@@ -26,56 +26,62 @@ void setAttributes(const std::string& path, unsigned long attributes)
 
 }  // namespace
 
-Win32TestTree::Win32TestTree()
+std::string newTemporaryFolder(std::string_view prefix)
 {
     static std::atomic<int> counter{0};
     char temp[MAX_PATH + 1];
     const DWORD length = ::GetTempPathA(sizeof temp, temp);
     if (length == 0 || length > MAX_PATH)
         throw std::runtime_error("GetTempPathA failed");
-    // Mixed case on purpose: the search lowers the whole path, this part too.
-    m_root = std::string(temp) + "Zorvane-Tree-" + std::to_string(::GetCurrentProcessId()) + "-"
-             + std::to_string(counter++) + "-" + std::to_string(::GetTickCount());
-    if (!::CreateDirectoryA(m_root.c_str(), nullptr))
-        fail("CreateDirectoryA", m_root);
+    std::string folder = std::string(temp) + std::string(prefix) + std::to_string(::GetCurrentProcessId()) + "-"
+                         + std::to_string(counter++) + "-" + std::to_string(::GetTickCount());
+    if (!::CreateDirectoryA(folder.c_str(), nullptr))
+        fail("CreateDirectoryA", folder);
+    return folder;
 }
+
+void createFolders(const std::string& path, std::size_t from)
+{
+    for (auto at = path.find('\\', from); at != std::string::npos; at = path.find('\\', at + 1)) {
+        const std::string parent = path.substr(0, at);
+        if (!::CreateDirectoryA(parent.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+            fail("CreateDirectoryA", parent);
+    }
+}
+
+void createFile(const std::string& path, std::string_view contents)
+{
+    const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        fail("CreateFileA", path);
+    DWORD written = 0;
+    const bool ok = contents.empty()
+                    || ::WriteFile(handle, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
+    ::CloseHandle(handle);
+    if (!ok)
+        fail("WriteFile", path);
+}
+
+// Mixed case on purpose: the search lowers the whole path, this part too.
+Win32TestTree::Win32TestTree() : m_root(newTemporaryFolder("Zorvane-Tree-")) {}
 
 Win32TestTree::~Win32TestTree()
 {
     removeWin32Tree(m_root);
 }
 
-void Win32TestTree::makeParents(std::string_view relative) const
-{
-    for (auto slash = relative.find('\\'); slash != std::string_view::npos; slash = relative.find('\\', slash + 1)) {
-        const std::string parent = path(relative.substr(0, slash));
-        if (!::CreateDirectoryA(parent.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
-            fail("CreateDirectoryA", parent);
-    }
-}
-
 void Win32TestTree::file(std::string_view relative, unsigned long attributes, std::string_view contents) const
 {
-    makeParents(relative);
     const std::string full = path(relative);
-    const HANDLE handle = ::CreateFileA(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        fail("CreateFileA", full);
-    DWORD written = 0;
-    const bool ok = contents.empty()
-                    || ::WriteFile(handle, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
-    ::CloseHandle(handle);
-    if (!ok)
-        fail("WriteFile", full);
+    createFolders(full, m_root.size() + 1);
+    createFile(full, contents);
     setAttributes(full, attributes);
 }
 
 void Win32TestTree::dir(std::string_view relative, unsigned long attributes) const
 {
-    makeParents(relative);
     const std::string full = path(relative);
-    if (!::CreateDirectoryA(full.c_str(), nullptr))
-        fail("CreateDirectoryA", full);
+    createFolders(full + "\\", m_root.size() + 1);
     setAttributes(full, attributes);
 }
 

@@ -27,9 +27,19 @@ public:
     void dir(std::string_view relative, unsigned long attributes = 0) const;
 
 private:
-    void makeParents(std::string_view relative) const;
     std::string m_root;
 };
+
+// A new folder in the temporary directory whose name starts with `prefix`
+// and is unique to this process and call.
+std::string newTemporaryFolder(std::string_view prefix);
+
+// Creates the folders of `path` up to its last backslash, from the first
+// backslash at or after `from` on; those already there are fine.
+void createFolders(const std::string& path, std::size_t from);
+
+// A new file at `path` holding `contents`; an existing one is an error.
+void createFile(const std::string& path, std::string_view contents);
 
 // `path` (absolute, "C:\\..." or "\\\\server\\...") as a "\\?\\" path, which the
 // system takes literally: a name ending in a dot or a space stays as it is.
