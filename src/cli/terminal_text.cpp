@@ -1,41 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/terminal_text.h"
+#include "platform/letter_case.h"
 #include "platform/path_rules.h"
 
 namespace zorvane::cli {
 
 namespace {
-
-// Length of the well-formed UTF-8 sequence at `at`, 0 if there is none
-// (overlong forms, surrogates and values past U+10FFFF are not well formed).
-std::size_t utf8SequenceAt(std::string_view text, std::size_t at)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80)
-            return 0;
-    }
-    return length;
-}
 
 // Where the backslash is the path separator no name can hold one, so it is
 // written as it is: a path in a message reads as the user typed it instead
@@ -62,7 +32,7 @@ std::string escapeForTerminal(std::string_view text)
     for (std::size_t at = 0; at < text.size();) {
         const auto byte = static_cast<unsigned char>(text[at]);
         if (byte >= 0x80) {
-            const std::size_t length = utf8SequenceAt(text, at);
+            const std::size_t length = platform::wellFormedCharacterLength(text.substr(at));
             // U+0080 to U+009F are the C1 controls, CSI among them.
             const bool control = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
             if (length == 0 || control) {
