@@ -61,11 +61,11 @@ void readRules(void)
     if (ruleCount >= 0)
         return;
     ruleCount = 0;
-    const char* spec = getenv("ZORVANE_FAULTS");
-    if (!spec)
+    const char* faults = getenv("ZORVANE_FAULTS");
+    if (!faults)
         return;
     char copy[2048];
-    strncpy(copy, spec, sizeof copy - 1);
+    strncpy(copy, faults, sizeof copy - 1);
     copy[sizeof copy - 1] = '\0';
     char* saveRule = NULL;
     for (char* text = strtok_r(copy, ",", &saveRule); text && ruleCount < kMaxRules;
