@@ -6,6 +6,7 @@
 // lower-cased with backslashes, every letter without regard to case.
 #include "app/tapplication.h"
 #include "platform/current_directory.h"
+#include "support/win32_test_tree.h"
 #include "ui/form.h"
 #include "ui/tdirectoryoutline.h"
 #include "ui/tdrivecombobox.h"
@@ -41,14 +42,9 @@ bool testDrivesMapped()
 // `root` with its parent folders, as the system spells the names given.
 void make(const std::string& root, const std::string& relative)
 {
-    for (auto at = relative.find('\\'); at != std::string::npos; at = relative.find('\\', at + 1))
-        ::CreateDirectoryA((root + relative.substr(0, at)).c_str(), nullptr);
-    if (!relative.ends_with('\\')) {
-        const HANDLE file = ::CreateFileA((root + relative).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE)
-            ::CloseHandle(file);
-    }
+    zorvane::testing::createFolders(root + relative, root.size());
+    if (!relative.ends_with('\\'))
+        zorvane::testing::createFile(root + relative, {});
 }
 
 // Empties a scratch drive's root, its label file excepted.
@@ -65,15 +61,8 @@ void clearDrive(const std::string& root)
             names.push_back(name);
     } while (::FindNextFileA(find, &data));
     ::FindClose(find);
-    for (const auto& name : names) {
-        const std::string path = root + name;
-        if (::GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
-            clearDrive(path + "\\");
-            ::RemoveDirectoryA(path.c_str());
-        } else {
-            ::DeleteFileA(path.c_str());
-        }
-    }
+    for (const auto& name : names)
+        zorvane::testing::removeWin32Tree(root + name);
 }
 
 QStringList entries(const TDriveComboBox& picker)
