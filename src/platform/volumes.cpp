@@ -3,8 +3,24 @@
 #include "platform/wildcard.h"
 
 #include <algorithm>
+#include <array>
 
 namespace zorvane::platform {
+
+VolumeKind mountKind(std::string_view type, std::string_view root, bool removableDevice)
+{
+    static constexpr std::array<std::string_view, 11> kNetworkTypes = {
+        "nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "sshfs", "9p", "afs", "ceph", "glusterfs"};
+    if (std::find(kNetworkTypes.begin(), kNetworkTypes.end(), type) != kNetworkTypes.end())
+        return VolumeKind::Network;
+    if (type == "iso9660" || type == "udf")
+        return VolumeKind::Optical;
+    if (type == "tmpfs" || type == "ramfs")
+        return VolumeKind::RamDisk;
+    if (removableDevice || root.starts_with("/media/") || root.starts_with("/run/media/"))
+        return VolumeKind::Removable;
+    return VolumeKind::Fixed;
+}
 
 std::vector<Volume> usableMountedVolumes(std::vector<Volume> mounted)
 {

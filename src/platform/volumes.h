@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The volumes the drive picker offers: on Windows the logical drives a..z of
-// the kinds the original listed, on POSIX the mounted real file systems
-// (listed by the window layer, filtered here), and the rules that pick the
-// volume holding a directory.
+// the kinds the original listed, on POSIX the mounted file systems a user
+// would search; and the rules that pick them and the volume holding a
+// directory.
 #pragma once
 
 #include <string>
@@ -42,6 +42,13 @@ struct Volume {
 // orders them by the bytes of their root paths.
 std::vector<Volume> usableMountedVolumes(std::vector<Volume> mounted);
 
+// The kind of a mounted file system of type `type` ("nfs4", "iso9660") at
+// `root`: network by its type, optical for CD and DVD file systems, a RAM
+// disk for tmpfs and ramfs, removable when its device says so or it is
+// mounted where desktops mount removable media (/media, /run/media), else
+// fixed.
+VolumeKind mountKind(std::string_view type, std::string_view root, bool removableDevice);
+
 // The volume among `volumes` that holds `path`: the one whose root is the
 // longest leading part of it, ending at a separator; `separator` is the
 // platform's, and with `foldsCase` roots compare without regard to ASCII case.
@@ -50,10 +57,14 @@ std::vector<Volume> usableMountedVolumes(std::vector<Volume> mounted);
 const Volume* volumeHolding(std::string_view path, const std::vector<Volume>& volumes,
                             char separator, bool foldsCase);
 
-// The logical drives a..z that are removable, fixed, network, CD-ROM or RAM
-// disks, with their labels (and remote names for network drives) read
-// without touching removable media or prompting for a missing one.
-// Windows only; on other systems it returns nothing.
-std::vector<Volume> logicalDrives();
+// The volumes the drive picker offers. Windows: the logical drives a..z that
+// are removable, fixed, network, CD-ROM or RAM disks (GetLogicalDrives,
+// GetDriveTypeA), with their labels (GetVolumeInformationA) and remote names
+// (WNetGetConnectionA), read without touching removable media or prompting
+// for a missing one. Linux: the mount table of /proc/self/mountinfo, labels
+// from /dev/disk/by-label, removable devices from /sys/dev/block; the BSDs
+// and macOS: getmntinfo(); any other POSIX system: the root alone. On POSIX
+// the list is filtered by usableMountedVolumes().
+std::vector<Volume> systemVolumes();
 
 }  // namespace zorvane::platform

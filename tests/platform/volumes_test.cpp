@@ -89,17 +89,17 @@ TEST(VolumeHolding, DriveLettersIgnoreCase)
     EXPECT_EQ(volumeHolding("e:\\x", drives, '\\', true), nullptr);
 }
 
-TEST(LogicalDrives, ExistExactlyWhereTheSystemHasDriveLetters)
+TEST(SystemVolumes, HoldTheRootOrTheSystemDrive)
 {
-    const auto drives = logicalDrives();
+    const auto volumes = systemVolumes();
+    ASSERT_FALSE(volumes.empty());
     if (nativePathRules().separator == '/') {
-        EXPECT_TRUE(drives.empty());
+        EXPECT_EQ(volumes.front().root, "/");
         return;
     }
     // Windows: the system drive is among them, as a lower-case root.
-    ASSERT_FALSE(drives.empty());
-    EXPECT_TRUE(std::any_of(drives.begin(), drives.end(), [](const Volume& drive) { return drive.root == "c:\\"; }));
-    for (const Volume& drive : drives) {
+    EXPECT_TRUE(std::any_of(volumes.begin(), volumes.end(), [](const Volume& drive) { return drive.root == "c:\\"; }));
+    for (const Volume& drive : volumes) {
         EXPECT_EQ(drive.root.size(), 3u) << drive.root;
         EXPECT_TRUE(drive.root[0] >= 'a' && drive.root[0] <= 'z') << drive.root;
     }
