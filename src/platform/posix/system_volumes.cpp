@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The volumes of a POSIX system: its mount table, each mount looked at
 // (does its root exist, is it a directory, does the file system answer),
-// filtered by usableMountedVolumes(). Linux: /proc/self/mountinfo, labels
+// filtered by usableMountedVolumes() with the process's current directory. Linux: /proc/self/mountinfo, labels
 // from /dev/disk/by-label and removable devices from sysfs. The BSDs and
 // macOS: getmntinfo(), without labels. Elsewhere: the root alone.
 #include "platform/volumes.h"
+#include "platform/current_directory.h"
 
 #if defined(__linux__)
 #include "platform/posix/mount_table.h"
@@ -46,15 +47,18 @@ void inspect(Volume& volume)
     volume.ready = volume.valid && ::statvfs(volume.root.c_str(), &fileSystem) == 0;
 }
 
-Volume volumeAt(std::string root, std::string_view type, const std::string& source, bool removableDevice)
+MountEntry mountAt(std::string root, std::string type, std::string source, bool removableDevice)
 {
-    Volume volume;
+    MountEntry mount;
+    Volume& volume = mount.volume;
     volume.kind = mountKind(type, root, removableDevice);
     if (volume.kind == VolumeKind::Network)
         volume.remote = source;
     volume.root = volume.name = std::move(root);
     inspect(volume);
-    return volume;
+    mount.type = std::move(type);
+    mount.source = std::move(source);
+    return mount;
 }
 
 #if defined(__linux__)
@@ -110,9 +114,9 @@ bool isRemovableDevice(unsigned major, unsigned minor)
     return flag == '1';
 }
 
-std::vector<Volume> mountedVolumes()
+std::vector<MountEntry> mountTable()
 {
-    std::vector<Volume> mounted;
+    std::vector<MountEntry> mounted;
     std::ifstream table("/proc/self/mountinfo");
     if (!table)
         return mounted;
@@ -134,21 +138,21 @@ std::vector<Volume> mountedVolumes()
                 minor = ::minor(status.st_rdev);
             }
         }
-        Volume volume = volumeAt(mount->mountPoint, mount->type, mount->source, isRemovableDevice(major, minor));
+        MountEntry entry = mountAt(mount->mountPoint, mount->type, mount->source, isRemovableDevice(major, minor));
         for (const auto& [labelled, label] : labels) {
             if (!device.empty() && labelled == device)
-                volume.label = label;
+                entry.volume.label = label;
         }
-        mounted.push_back(std::move(volume));
+        mounted.push_back(std::move(entry));
     }
     return mounted;
 }
 
 #elif defined(ZORVANE_HAVE_GETMNTINFO)
 
-std::vector<Volume> mountedVolumes()
+std::vector<MountEntry> mountTable()
 {
-    std::vector<Volume> mounted;
+    std::vector<MountEntry> mounted;
 #if defined(__NetBSD__)
     struct statvfs* mounts = nullptr;
 #else
@@ -156,7 +160,7 @@ std::vector<Volume> mountedVolumes()
 #endif
     const int count = ::getmntinfo(&mounts, MNT_NOWAIT);
     for (int i = 0; i < count; ++i) {
-        mounted.push_back(volumeAt(mounts[i].f_mntonname, mounts[i].f_fstypename, mounts[i].f_mntfromname, false));
+        mounted.push_back(mountAt(mounts[i].f_mntonname, mounts[i].f_fstypename, mounts[i].f_mntfromname, false));
     }
     return mounted;
 }
@@ -164,10 +168,10 @@ std::vector<Volume> mountedVolumes()
 #else
 
 // No mount table this program knows how to read: the root alone.
-std::vector<Volume> mountedVolumes()
+std::vector<MountEntry> mountTable()
 {
-    std::vector<Volume> mounted;
-    mounted.push_back(volumeAt("/", "", "", false));
+    std::vector<MountEntry> mounted;
+    mounted.push_back(mountAt("/", "", "", false));
     return mounted;
 }
 
@@ -177,7 +181,7 @@ std::vector<Volume> mountedVolumes()
 
 std::vector<Volume> systemVolumes()
 {
-    return usableMountedVolumes(mountedVolumes());
+    return usableMountedVolumes(mountTable(), currentDirectory());
 }
 
 }  // namespace zorvane::platform
