@@ -9,7 +9,6 @@
 // set, and the type comes from d_type (a stat only when it is unknown or the
 // entry is a link, which is classified by its target).
 #include "platform/directory_enumeration.h"
-#include "platform/path_rules.h"
 #include "platform/wildcard.h"
 
 #include <dirent.h>
@@ -27,11 +26,6 @@
 #include <vector>
 
 namespace zorvane::platform {
-
-PathRules nativePathRules()
-{
-    return posixPathRules;
-}
 
 namespace {
 

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Current directory and error messages on Windows: SetCurrentDirectoryA,
-// GetCurrentDirectoryA and the system's error codes. A directory below a
-// root is entered by its full path once every directory on the way has been
-// checked to be a directory and no reparse point (link, junction, mount
-// point), each one held open meanwhile so that it cannot be renamed or
-// removed before the path is entered.
+// The current directory on Windows: SetCurrentDirectoryA and
+// GetCurrentDirectoryA. A directory below a root is entered by its full path
+// once every directory on the way has been checked to be a directory and no
+// reparse point (link, junction, mount point), each one held open meanwhile
+// so that it cannot be renamed or removed before the path is entered.
 #include "platform/current_directory.h"
 #include "platform/in_out_error.h"
 #include "platform/win32/no_medium_prompts.h"
@@ -16,22 +15,6 @@
 #include <vector>
 
 namespace zorvane::platform {
-
-std::string systemErrorMessage(int code)
-{
-    switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-        return "File not found";
-    case ERROR_PATH_NOT_FOUND:
-        return "Invalid filename";
-    case ERROR_TOO_MANY_OPEN_FILES:
-        return "Too many open files";
-    case ERROR_ACCESS_DENIED:
-        return "File access denied";
-    default:
-        return "I/O error " + std::to_string(code);
-    }
-}
 
 void setCurrentDirectory(const std::string& path)
 {
