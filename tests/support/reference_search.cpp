@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/reference_search.h"
 
+#include "platform/ascii_case.h"
 #include "platform/wildcard.h"
 #include "search/file_search.h"
 

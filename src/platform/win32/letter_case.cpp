@@ -13,7 +13,7 @@
 // code page cannot spell keeps the case it has.
 #include "platform/letter_case.h"
 #include "platform/win32/system_letter_case.h"
-#include "platform/wildcard.h"
+#include "platform/ascii_case.h"
 
 #include <windows.h>
 
