@@ -441,7 +441,12 @@ private:
     bool accept(const ListedEntry& listed)
     {
         const std::string_view name(listed.name);
-        // The cheap test first: the name, before anything that costs a call.
+        // Only a start directory opened with a name pattern other than "*"
+        // or "*.*" has one; it is tested before the type of a link or of an
+        // entry the listing gives no type for is looked up with fstatat. The
+        // search and the tree list every name: for them each such entry
+        // costs an fstatat here, and the search's mask is tested after this
+        // returns, since subdirectories must be listed whatever their names.
         if (m_pattern && !m_pattern->matches(name))
             return false;
 
@@ -449,10 +454,10 @@ private:
         if (listed.type == ListedType::Directory) {
             attributes |= attr::Directory;
         } else if (listed.type == ListedType::Link || listed.type == ListedType::Unknown) {
-            const auto slow = classifySlow(listed.name, listed.type == ListedType::Link);
-            if (!slow)
+            const auto type = typeAttributes(listed.name, listed.type == ListedType::Link);
+            if (!type)
                 return false;  // gone since the listing was read: nothing to report
-            attributes |= *slow;
+            attributes |= *type;
         }
         if (!passesFilter(attributes, m_wanted))
             return false;
@@ -460,10 +465,12 @@ private:
         return true;
     }
 
-    // Type of an entry that d_type leaves open: a link is a file or a
-    // directory by its target and carries the reparse bit either way (a
-    // dangling link is a file). Nothing when the entry no longer exists.
-    std::optional<Attributes> classifySlow(const char* name, bool knownLink) const
+    // The type bits (Directory, ReparsePoint) of an entry that the listing
+    // gives as a link or gives no type for, looked up with fstatat: a link is
+    // a file or a directory by its target and carries the reparse bit either
+    // way (a dangling link is a file). Nothing when the entry no longer
+    // exists.
+    std::optional<Attributes> typeAttributes(const char* name, bool knownLink) const
     {
         const int directory = m_levels.back().fd.get();
         struct stat status {};
