@@ -6,7 +6,7 @@ namespace zorvane::platform {
 
 PathRules nativePathRules()
 {
-    return posixPathRules;
+    return kPosixPathRules;
 }
 
 }  // namespace zorvane::platform

@@ -8,7 +8,7 @@ namespace zorvane::platform {
 
 PathRules nativePathRules()
 {
-    PathRules rules = windowsPathRules;
+    PathRules rules = kWindowsPathRules;
     rules.letterCase = &systemLetterCase();
     return rules;
 }
