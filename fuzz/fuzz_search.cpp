@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::string> expected;
     zorvane::testing::twoPassSearch([&] { return fs.newEnumeration(); }, "C:\\R", mask,
-                                    zorvane::platform::windowsPathRules, expected);
+                                    zorvane::platform::kWindowsPathRules, expected);
 
     const bool stops = expected.size() > limit;
     if (stops)
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         StoppingSink sink(limit);
         zorvane::search::WalkOptions options;
         options.threads = threads;
-        zorvane::search::FileSearch search(*enumeration, sink, mask, zorvane::platform::windowsPathRules, options);
+        zorvane::search::FileSearch search(*enumeration, sink, mask, zorvane::platform::kWindowsPathRules, options);
         bool stopped = false;
         try {
             search.SearchDirectory("C:\\R");

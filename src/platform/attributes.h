@@ -16,6 +16,12 @@ inline constexpr Attributes System = 0x04;
 inline constexpr Attributes VolumeLabel = 0x08;
 inline constexpr Attributes Directory = 0x10;
 inline constexpr Attributes Archive = 0x20;
+// The device bit of Windows' file attributes (FILE_ATTRIBUTE_DEVICE), which
+// the system keeps for itself: no entry a listing gives carries it, here or
+// there. It lies outside Special, so a wanted set with it lets through
+// exactly what the same set without it does; the search's set of wanted
+// files carries it because the program always asked for it.
+inline constexpr Attributes Device = 0x40;
 // A link or junction. It never takes part in the filter; the search uses it
 // to leave directories reached through a link unentered.
 inline constexpr Attributes ReparsePoint = 0x400;

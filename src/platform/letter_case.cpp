@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/letter_case.h"
-#include "platform/wildcard.h"
+#include "platform/ascii_case.h"
 
 namespace zorvane::platform {
 

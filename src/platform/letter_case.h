@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Letters beyond ASCII on a system whose names ignore case. ASCII letters
-// are lowered in line, byte by byte (wildcard.h); the others only by the
+// are lowered in line, byte by byte (ascii_case.h); the others only by the
 // system's own tables, which a platform hands over as a LetterCase. Text is
 // UTF-8; bytes that are not part of a well-formed UTF-8 character are never
 // changed, so a name that is not valid UTF-8 is still matched and listed,

@@ -16,10 +16,10 @@ struct PathRules {
     const LetterCase* letterCase = nullptr;
 };
 
-inline constexpr PathRules posixPathRules{'/', false};
+inline constexpr PathRules kPosixPathRules{'/', false};
 // Windows' rules with ASCII letters only, the same on every system: what the
 // core's tests check the search's rules with.
-inline constexpr PathRules windowsPathRules{'\\', true};
+inline constexpr PathRules kWindowsPathRules{'\\', true};
 
 // The rules of the system this program was built for (on Windows with the
 // system's own letter case).

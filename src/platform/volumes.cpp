@@ -1,28 +1,120 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/volumes.h"
-#include "platform/wildcard.h"
+#include "platform/ascii_case.h"
 
 #include <algorithm>
+#include <array>
 
 namespace zorvane::platform {
 
-std::vector<Volume> usableMountedVolumes(std::vector<Volume> mounted)
+VolumeKind mountKind(std::string_view type, std::string_view root, bool removableDevice)
 {
+    static constexpr std::array<std::string_view, 11> kNetworkTypes = {
+        "nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "sshfs", "9p", "afs", "ceph", "glusterfs"};
+    if (std::find(kNetworkTypes.begin(), kNetworkTypes.end(), type) != kNetworkTypes.end())
+        return VolumeKind::Network;
+    if (type == "iso9660" || type == "udf")
+        return VolumeKind::Optical;
+    if (type == "tmpfs" || type == "ramfs")
+        return VolumeKind::RamDisk;
+    if (removableDevice || root.starts_with("/media/") || root.starts_with("/run/media/"))
+        return VolumeKind::Removable;
+    return VolumeKind::Fixed;
+}
+
+namespace {
+
+// File systems that hold no files of the user's: the kernel's views of
+// itself, memory and container layers.
+constexpr std::array<std::string_view, 26> kPseudoTypes = {
+    "proc",      "sysfs",      "cgroup",   "cgroup2",  "devtmpfs", "devpts",   "tmpfs",   "securityfs", "debugfs",
+    "tracefs",   "configfs",   "fusectl",  "mqueue",   "hugetlbfs", "pstore",  "bpf",     "binfmt_misc", "autofs",
+    "efivarfs",  "overlay",    "nsfs",     "ramfs",    "rpc_pipefs", "selinuxfs", "devfs", "fdescfs"};
+
+// The system's own folders, and where it mounts its own file systems.
+constexpr std::array<std::string_view, 9> kSystemFolders = {"/run", "/dev",  "/sys", "/proc", "/snap",
+                                                            "/boot", "/efi", "/var", "/tmp"};
+
+// Where users and administrators mount what users work on.
+constexpr std::array<std::string_view, 4> kUserFolders = {"/home", "/media", "/mnt", "/srv"};
+
+template <std::size_t N>
+bool isAmong(std::string_view text, const std::array<std::string_view, N>& list)
+{
+    return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+// `path` is `folder` or lies below it ("/home/me" is below "/home",
+// "/homework" is not).
+bool isAtOrBelow(std::string_view path, std::string_view folder)
+{
+    return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+template <std::size_t N>
+bool isAtOrBelowAny(std::string_view path, const std::array<std::string_view, N>& folders)
+{
+    return std::any_of(folders.begin(), folders.end(), [&](std::string_view folder) { return isAtOrBelow(path, folder); });
+}
+
+// Below /run/media/USER/, where desktops mount a user's removable media.
+bool isUserMediaMount(std::string_view root)
+{
+    constexpr std::string_view kRunMedia = "/run/media/";
+    if (!root.starts_with(kRunMedia))
+        return false;
+    const std::size_t slash = root.find('/', kRunMedia.size());
+    return slash != std::string_view::npos && slash > kRunMedia.size() && slash + 1 < root.size();
+}
+
+bool isShown(const MountEntry& mount)
+{
+    const std::string& root = mount.volume.root;
+    if (root == "/")
+        return true;
+    if (isAmong(mount.type, kPseudoTypes) || mount.source.starts_with("/dev/loop"))
+        return false;
+    if (mount.volume.kind == VolumeKind::Removable || mount.volume.kind == VolumeKind::Network)
+        return true;
+    if (isUserMediaMount(root))
+        return true;
+    return !isAtOrBelowAny(root, kSystemFolders) && isAtOrBelowAny(root, kUserFolders);
+}
+
+}  // namespace
+
+std::vector<Volume> usableMountedVolumes(std::vector<MountEntry> mounted, std::string_view currentDirectory)
+{
+    // From the end, so that of several mounts on one root the last one listed
+    // (the one on top, the one a path reaches) is the one that counts.
+    std::vector<MountEntry> reachable;
+    for (auto it = mounted.rbegin(); it != mounted.rend(); ++it) {
+        const Volume& volume = it->volume;
+        const bool isRoot = volume.root == "/";
+        if (!isRoot && !(volume.valid && volume.ready && volume.rootIsDirectory))
+            continue;
+        if (volume.root.empty() || volume.root.front() != '/')
+            continue;
+        const bool seen = std::any_of(reachable.begin(), reachable.end(),
+                                      [&](const MountEntry& m) { return m.volume.root == volume.root; });
+        if (!seen)
+            reachable.push_back(std::move(*it));
+    }
+
+    std::vector<Volume> volumes;
+    volumes.reserve(reachable.size());
+    for (const MountEntry& mount : reachable)
+        volumes.push_back(mount.volume);
+    const Volume* holding = volumeHolding(currentDirectory, volumes, '/', false);
+    const std::size_t current = holding ? static_cast<std::size_t>(holding - volumes.data()) : volumes.size();
+
     std::vector<Volume> kept;
     bool haveRoot = false;
-    // From the end, so that of several mounts on one root the last one listed
-    // (the one on top, the one a path reaches) is the one kept.
-    for (auto it = mounted.rbegin(); it != mounted.rend(); ++it) {
-        const bool isRoot = it->root == "/";
-        if (!isRoot && !(it->valid && it->ready && it->rootIsDirectory))
+    for (std::size_t i = 0; i < reachable.size(); ++i) {
+        if (i != current && !isShown(reachable[i]))
             continue;
-        if (it->root.empty() || it->root.front() != '/')
-            continue;
-        const bool seen = std::any_of(kept.begin(), kept.end(), [&](const Volume& v) { return v.root == it->root; });
-        if (seen)
-            continue;
-        haveRoot = haveRoot || isRoot;
-        kept.push_back(std::move(*it));
+        haveRoot = haveRoot || volumes[i].root == "/";
+        kept.push_back(std::move(volumes[i]));
     }
     if (!haveRoot) {
         Volume root;

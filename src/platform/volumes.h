@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The volumes the drive picker offers: on Windows the logical drives a..z of
-// the kinds the original listed, on POSIX the mounted real file systems
-// (listed by the window layer, filtered here), and the rules that pick the
-// volume holding a directory.
+// the kinds the original listed, on POSIX the mounted file systems a user
+// would search; and the rules that pick them and the volume holding a
+// directory.
 #pragma once
 
 #include <string>
@@ -35,12 +35,39 @@ struct Volume {
     friend bool operator==(const Volume&, const Volume&) = default;
 };
 
-// The POSIX filter of the mounted volumes: keeps those that are valid, ready
-// and whose root is a directory (bind mounts of single files and unusable
-// sandbox mounts go), always keeps "/" (adding it when missing), keeps one
-// entry per root (the last listed, which is the one mounted on top), and
-// orders them by the bytes of their root paths.
-std::vector<Volume> usableMountedVolumes(std::vector<Volume> mounted);
+// One mount of a POSIX mount table, as the volume rule looks at it: the
+// volume as read (root, kind, label, whether it answers) and where it comes
+// from.
+struct MountEntry {
+    Volume volume;
+    std::string type;    // "ext4", "nfs4", "tmpfs", "squashfs"
+    std::string source;  // "/dev/sda1", "/dev/loop3", "server:/export", "proc"
+};
+
+// The POSIX volumes a user would search, as desktop file managers pick them
+// for their side bars, from the mount table `mounted` (in its order):
+// - of several mounts on one root, the last listed (the one on top, the one a
+//   path reaches) stands for it; one that is not valid, not ready or whose
+//   root is no directory (a bind mount of a file) is passed over;
+// - shown: the root "/"; removable and network volumes wherever they are
+//   mounted; other mounts at or below /home, /media, /mnt, /srv and
+//   /run/media/USER;
+// - hidden even there: pseudo file systems (proc, sysfs, cgroup, tmpfs,
+//   overlay, ...) and images mounted from a loop device (/dev/loopN); hidden
+//   anyway: mounts at or below /run, /dev, /sys, /proc, /snap, /boot, /efi,
+//   /var and /tmp, and everywhere else;
+// - the volume holding `currentDirectory` is shown whatever the rule says,
+//   so that the picker can start on it.
+// "/" is always listed (added when missing); the list is ordered by the bytes
+// of the root paths.
+std::vector<Volume> usableMountedVolumes(std::vector<MountEntry> mounted, std::string_view currentDirectory);
+
+// The kind of a mounted file system of type `type` ("nfs4", "iso9660") at
+// `root`: network by its type, optical for CD and DVD file systems, a RAM
+// disk for tmpfs and ramfs, removable when its device says so or it is
+// mounted where desktops mount removable media (/media, /run/media), else
+// fixed.
+VolumeKind mountKind(std::string_view type, std::string_view root, bool removableDevice);
 
 // The volume among `volumes` that holds `path`: the one whose root is the
 // longest leading part of it, ending at a separator; `separator` is the
@@ -50,10 +77,14 @@ std::vector<Volume> usableMountedVolumes(std::vector<Volume> mounted);
 const Volume* volumeHolding(std::string_view path, const std::vector<Volume>& volumes,
                             char separator, bool foldsCase);
 
-// The logical drives a..z that are removable, fixed, network, CD-ROM or RAM
-// disks, with their labels (and remote names for network drives) read
-// without touching removable media or prompting for a missing one.
-// Windows only; on other systems it returns nothing.
-std::vector<Volume> logicalDrives();
+// The volumes the drive picker offers. Windows: the logical drives a..z that
+// are removable, fixed, network, CD-ROM or RAM disks (GetLogicalDrives,
+// GetDriveTypeA), with their labels (GetVolumeInformationA) and remote names
+// (WNetGetConnectionA), read without touching removable media or prompting
+// for a missing one. Linux: the mount table of /proc/self/mountinfo, labels
+// from /dev/disk/by-label, removable devices from /sys/dev/block; the BSDs
+// and macOS: getmntinfo(); any other POSIX system: the root alone. On POSIX
+// the list is filtered by usableMountedVolumes().
+std::vector<Volume> systemVolumes();
 
 }  // namespace zorvane::platform

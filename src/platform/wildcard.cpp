@@ -101,12 +101,6 @@ std::string normalise(std::string_view pattern)
 
 }  // namespace
 
-void lowerAsciiInPlace(std::string& text)
-{
-    for (char& c : text)
-        c = lowerAscii(c);
-}
-
 Wildcard::Wildcard(std::string_view mask, char separator, const LetterCase* letterCase)
     : m_letterCase(letterCase)
 {

@@ -26,7 +26,8 @@ bool IsDotEntry(std::string_view name);
 // Wanted-attribute sets of the two kinds of entry a directory contributes:
 // files of every kind but directories and volume labels, and directories
 // that are neither hidden nor system.
-inline constexpr platform::Attributes kFileWanted = platform::attr::Hidden | platform::attr::System | 0x40;
+inline constexpr platform::Attributes kFileWanted =
+    platform::attr::Hidden | platform::attr::System | platform::attr::Device;
 inline constexpr platform::Attributes kSubdirectoryWanted = platform::attr::Directory;
 
 // True for an entry the walk goes into: a directory that is neither hidden

@@ -15,7 +15,7 @@ namespace zorvane::ui {
 using zorvane::platform::Volume;
 using zorvane::platform::VolumeKind;
 
-TDriveComboBox::TDriveComboBox(QWidget* parent) : TDriveComboBox(parent, &TDriveComboBox::systemVolumes) {}
+TDriveComboBox::TDriveComboBox(QWidget* parent) : TDriveComboBox(parent, &zorvane::platform::systemVolumes) {}
 
 TDriveComboBox::TDriveComboBox(QWidget* parent, VolumeSource source)
     : QComboBox(parent), m_source(std::move(source))

@@ -41,10 +41,6 @@ public:
     // source (a network volume) or its label in brackets, lower-cased.
     static QString entryText(const zorvane::platform::Volume& volume);
 
-    // The system's volumes: the mounted real file systems on POSIX, the
-    // logical drives on Windows.
-    static std::vector<zorvane::platform::Volume> systemVolumes();
-
 signals:
     // The OnChange notification.
     void changed();

@@ -8,14 +8,16 @@ namespace {
 
 TEST(AttributeFilter, ExclusionSetIsTheSpecialBitsNotWanted)
 {
+    using namespace attr;
     struct Row {
         Attributes wanted;
         Attributes excluded;
     };
     const Row rows[] = {
-        {0x46, 0x18},  // files of every kind: no directories, no volume labels
-        {0x10, 0x0E},  // directories: nothing hidden, system or a volume label
-        {0x56, 0x08},
+        {Hidden | System | Device, 0x18},  // files of every kind: no directories, no volume labels
+        {0x10, 0x0E},                      // directories: nothing hidden, system or a volume label
+        {Hidden | System | Device | Directory, 0x08},
+        {Device, 0x1E},  // outside the special four too
         {0x00, 0x1E},
         {0x01, 0x1E},  // bits outside the special four change nothing
         {0xE1, 0x1E},
@@ -35,10 +37,10 @@ TEST(AttributeFilter, AnEntryPassesWhenItSharesNoExcludedBit)
         bool passes;
     };
     const Row rows[] = {
-        {Archive, 0x46, true},
-        {ReadOnly | Hidden | System, 0x46, true},
-        {Directory, 0x46, false},
-        {VolumeLabel, 0x46, false},
+        {Archive, Hidden | System | Device, true},
+        {ReadOnly | Hidden | System, Hidden | System | Device, true},
+        {Directory, Hidden | System | Device, false},
+        {VolumeLabel, Hidden | System | Device, false},
         {Directory, 0x10, true},
         {Directory | Hidden, 0x10, false},
         {Directory | System, 0x10, false},

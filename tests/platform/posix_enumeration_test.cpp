@@ -13,6 +13,9 @@ namespace {
 
 using testing::TestTree;
 
+// The search's file pass: files of every kind, hidden and system ones too.
+constexpr Attributes kFilePass = attr::Hidden | attr::System | attr::Device;
+
 std::map<std::string, Attributes> listAll(DirectoryEnumeration& enumeration, const std::string& pattern, Attributes wanted)
 {
     std::map<std::string, Attributes> seen;
@@ -60,7 +63,7 @@ TEST_F(PosixEnumerationTest, MapsEntriesToAttributeBits)
 TEST_F(PosixEnumerationTest, AppliesTheNamePatternAndTheFilter)
 {
     using namespace attr;
-    const auto files = listAll(*enumeration, tree.root() + "/*.PAS", 0x46);
+    const auto files = listAll(*enumeration, tree.root() + "/*.PAS", kFilePass);
     const std::map<std::string, Attributes> expectedFiles = {
         {"plain.pas", 0}, {".hidden.pas", Hidden}, {"to-file.pas", ReparsePoint},
         {"dangling.pas", ReparsePoint}, {"pipe.pas", 0}};
@@ -88,7 +91,7 @@ TEST_F(PosixEnumerationTest, TellsTheEndFromAnErrorAndClosesSafely)
         {tree.root() + std::string("/\0/*.*", 5), Outcome::Error, std::make_error_code(std::errc::invalid_argument)},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(enumeration->open(row.pattern, 0x46), row.outcome) << row.pattern;
+        EXPECT_EQ(enumeration->open(row.pattern, kFilePass), row.outcome) << row.pattern;
         if (row.outcome == Outcome::Error) {
             EXPECT_EQ(enumeration->error(), row.error) << row.pattern;
         }
@@ -102,7 +105,7 @@ TEST_F(PosixEnumerationTest, TellsTheEndFromAnErrorAndClosesSafely)
 
     // Only a name of this directory's own entries: nothing that leads up or
     // elsewhere, and the current level stays.
-    ASSERT_EQ(enumeration->open(tree.root() + "/*.*", 0x46), Outcome::Entry);
+    ASSERT_EQ(enumeration->open(tree.root() + "/*.*", kFilePass), Outcome::Entry);
     const std::vector<std::string> elsewhere{"..", ".", "", "sub/..", "to-sub", std::string("sub\0x", 5)};
     for (const std::string& name : elsewhere) {
         EXPECT_EQ(enumeration->openChild(name, 0, 0x10), Outcome::Error) << name;
@@ -122,7 +125,7 @@ TEST(PosixEnumeration, ReadsADirectoryLargerThanItsBuffer)
     for (int i = 0; i < kFiles; ++i)
         tree.file("big/file-with-a-long-name-" + std::to_string(i) + ".pas");
     auto enumeration = newNativeEnumeration();
-    const auto seen = listAll(*enumeration, tree.root() + "/big/*.pas", 0x46);
+    const auto seen = listAll(*enumeration, tree.root() + "/big/*.pas", kFilePass);
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kFiles));
 }
 

@@ -57,7 +57,7 @@ CallbackSink walk(const std::string& start, const std::string& mask, CallbackSin
     auto enumeration = platform::newNativeEnumerationKeeping(keptDirectories);
     WalkOptions options;
     options.threads = threads;
-    FileSearch(*enumeration, sink, mask, platform::posixPathRules, options).SearchDirectory(start);
+    FileSearch(*enumeration, sink, mask, platform::kPosixPathRules, options).SearchDirectory(start);
     std::sort(sink.lines.begin(), sink.lines.end());
     return sink;
 }

@@ -74,7 +74,7 @@ WalkOptions onThreads(std::size_t threads, std::function<void()> beforeReadAhead
 void walk(const std::string& start, LogSink& sink, WalkOptions options)
 {
     auto enumeration = platform::newNativeEnumeration();
-    FileSearch(*enumeration, sink, "*.pas", platform::posixPathRules, std::move(options)).SearchDirectory(start);
+    FileSearch(*enumeration, sink, "*.pas", platform::kPosixPathRules, std::move(options)).SearchDirectory(start);
 }
 
 Lines walkLog(const std::string& start, WalkOptions options)

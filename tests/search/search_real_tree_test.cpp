@@ -26,7 +26,7 @@ Lines search(const std::string& start, const std::string& mask)
 {
     auto enumeration = platform::newNativeEnumeration();
     VectorSink sink;
-    FileSearch(*enumeration, sink, mask, platform::posixPathRules).SearchDirectory(start);
+    FileSearch(*enumeration, sink, mask, platform::kPosixPathRules).SearchDirectory(start);
     return sink.lines;
 }
 
@@ -133,7 +133,7 @@ TEST(RealTree, UnreadableDirectoriesAreSkippedAndReported)
     const auto output = testing::runAsNobody([&] {
         auto enumeration = platform::newNativeEnumeration();
         ReportingSink sink;
-        FileSearch(*enumeration, sink, "*.pas", platform::posixPathRules).SearchDirectory(tree.root());
+        FileSearch(*enumeration, sink, "*.pas", platform::kPosixPathRules).SearchDirectory(tree.root());
         std::string joined;
         for (const auto& line : sink.lines)
             joined += line + "\n";

@@ -17,7 +17,7 @@
 namespace zorvane::search {
 namespace {
 
-using platform::windowsPathRules;
+using platform::kWindowsPathRules;
 using testing::MemoryFileSystem;
 using testing::twoPassSearch;
 using Lines = std::vector<std::string>;
@@ -38,7 +38,7 @@ Lines search(MemoryFileSystem& fileSystem, const std::string& start, const std::
 {
     auto enumeration = fileSystem.newEnumeration();
     VectorSink sink;
-    FileSearch(*enumeration, sink, mask, windowsPathRules, onThreads(threads)).SearchDirectory(start);
+    FileSearch(*enumeration, sink, mask, kWindowsPathRules, onThreads(threads)).SearchDirectory(start);
     EXPECT_EQ(fileSystem.openEnumerations(), 0);
     return sink.lines;
 }
@@ -217,7 +217,7 @@ TEST(SearchWalk, AnEmptyStartDirectoryIsNotTheRoot)
 {
     RecordingEnumeration enumeration;
     VectorSink sink;
-    FileSearch search(enumeration, sink, "*", windowsPathRules);
+    FileSearch search(enumeration, sink, "*", kWindowsPathRules);
     search.SearchDirectory("");
     EXPECT_TRUE(enumeration.patterns.empty());
     search.SearchDirectory("C:\\");
@@ -256,7 +256,7 @@ TEST(SearchErrors, WhatCannotBeReadIsReportedInWalkOrderAndTheWalkGoesOn)
     auto enumeration = fs.newEnumeration();
     for (const std::size_t threads : kThreadCounts) {
         ReportingSink sink;
-        FileSearch(*enumeration, sink, "*.pas", windowsPathRules, onThreads(threads)).SearchDirectory("C:\\T");
+        FileSearch(*enumeration, sink, "*.pas", kWindowsPathRules, onThreads(threads)).SearchDirectory("C:\\T");
         EXPECT_EQ(sink.events, (Lines{"c:\\t\\1.pas", "c:\\t\\a\\2.pas", "cannot read C:\\T\\locked: " + denied,
                                       "c:\\t\\partial\\3.pas", "cannot read C:\\T\\partial: " + io,
                                       "c:\\t\\z\\6.pas"}))
@@ -278,7 +278,7 @@ TEST(SearchErrors, WhatCannotBeReadIsReportedInWalkOrderAndTheWalkGoesOn)
     for (const Row& row : rows) {
         for (const std::size_t threads : {1, 4}) {
             ReportingSink rowSink;
-            FileSearch(*enumeration, rowSink, "*.pas", windowsPathRules, onThreads(threads)).SearchDirectory(row.start);
+            FileSearch(*enumeration, rowSink, "*.pas", kWindowsPathRules, onThreads(threads)).SearchDirectory(row.start);
             EXPECT_EQ(rowSink.events, row.events) << row.start << ", " << threads << " threads";
             EXPECT_EQ(fs.openEnumerations(), 0);
         }
@@ -317,7 +317,7 @@ TEST(SearchErrors, AnAppendThatThrowsEndsTheWalkKeepsTheLinesAndClosesEverything
         for (const bool outOfMemory : {false, true}) {
             auto enumeration = fs.newEnumeration();
             ThrowingSink sink(3, outOfMemory);
-            FileSearch search(*enumeration, sink, "*.pas", windowsPathRules, onThreads(threads));
+            FileSearch search(*enumeration, sink, "*.pas", kWindowsPathRules, onThreads(threads));
             if (outOfMemory)
                 EXPECT_THROW(search.SearchDirectory("C:\\T"), std::bad_alloc);
             else
@@ -327,7 +327,7 @@ TEST(SearchErrors, AnAppendThatThrowsEndsTheWalkKeepsTheLinesAndClosesEverything
 
             // The same object searches again from a clean state.
             VectorSink fresh;
-            FileSearch(*enumeration, fresh, "*.pas", windowsPathRules, onThreads(threads)).SearchDirectory("C:\\T");
+            FileSearch(*enumeration, fresh, "*.pas", kWindowsPathRules, onThreads(threads)).SearchDirectory("C:\\T");
             EXPECT_EQ(fresh.lines.size(), 5u);
         }
     }
@@ -359,7 +359,7 @@ TEST(SearchEquivalence, OnePassGivesWhatTheTwoPassWalkGives)
         }
         for (const char* mask : masks) {
             Lines expected;
-            twoPassSearch([&] { return fs.newEnumeration(); }, "C:\\R", mask, windowsPathRules, expected);
+            twoPassSearch([&] { return fs.newEnumeration(); }, "C:\\R", mask, kWindowsPathRules, expected);
             for (const std::size_t threads : kThreadCounts)
                 EXPECT_EQ(search(fs, "C:\\R", mask, threads), expected)
                     << "round " << round << " mask " << mask << ", " << threads << " threads";
@@ -393,10 +393,10 @@ TEST(ThreadedWalk, GivesWhatOneThreadGivesLineForLineAndStopsCleanlyAtAnyLine)
         }
         auto enumeration = fs.newEnumeration();
         ReportingSink single;
-        FileSearch(*enumeration, single, "*.pas", windowsPathRules).SearchDirectory("C:\\R");
+        FileSearch(*enumeration, single, "*.pas", kWindowsPathRules).SearchDirectory("C:\\R");
         for (const std::size_t threads : {2, 3, 8}) {
             ReportingSink sink;
-            FileSearch(*enumeration, sink, "*.pas", windowsPathRules, onThreads(threads)).SearchDirectory("C:\\R");
+            FileSearch(*enumeration, sink, "*.pas", kWindowsPathRules, onThreads(threads)).SearchDirectory("C:\\R");
             EXPECT_EQ(sink.events, single.events) << "round " << round << ", " << threads << " threads";
             EXPECT_EQ(fs.openEnumerations(), 0);
         }
@@ -408,7 +408,7 @@ TEST(ThreadedWalk, GivesWhatOneThreadGivesLineForLineAndStopsCleanlyAtAnyLine)
         }
         const std::size_t stop = random() % (lines.size() + 1);
         ThrowingSink stopping(stop, round % 2 == 1);
-        FileSearch search(*enumeration, stopping, "*.pas", windowsPathRules, onThreads(4));
+        FileSearch search(*enumeration, stopping, "*.pas", kWindowsPathRules, onThreads(4));
         if (stop < lines.size())
             EXPECT_ANY_THROW(search.SearchDirectory("C:\\R"));
         else

@@ -4,13 +4,20 @@
 // the real program the way the kernel would give it.
 //
 // ZORVANE_FAULTS holds rules separated by ',': CALL:NAME:ERROR[:PASSES]
-//   CALL    open (open, openat and their 64 forms) or getdents (getdents64)
+//   CALL    open (open, openat and their 64 forms) or getdents (getdents64,
+//           or readdir where the program reads directories with it)
 //   NAME    the last component of the directory's path
 //   ERROR   EACCES, EMFILE, ENFILE, EIO, ENOMEM or ENOENT
 //   PASSES  calls that succeed before the failures start (default 0); for
 //           getdents, 1 gives part of the listing, then the error
 // A rule for open with PASSES -1 fails only the first call, then lets
 // every later one through.
+//
+// readdir reads a batch of names behind the scenes; here its first call on
+// a stream and the call that finds the end stand for the reads of a batch,
+// which is what getdents64 gives for a directory that fits in one (all the
+// tests' directories do). The stream reads a descriptor of its own, opened
+// as "." below the directory's: it is watched as the directory is.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -102,10 +109,15 @@ const char* lastComponent(const char* path)
 }
 
 // The rule that fails this open, or -1; notes getdents rules to watch.
-int failingOpen(const char* path, int* watch)
+int failingOpen(int directory, const char* path, int* watch)
 {
     readRules();
     *watch = -1;
+    if (strcmp(path, ".") == 0) {
+        if (directory >= 0 && directory < kMaxDescriptors)
+            *watch = watched[directory] - 1;
+        return -1;
+    }
     const char* name = lastComponent(path);
     for (int i = 0; i < ruleCount; ++i) {
         if (strcmp(rules[i].name, name) != 0)
@@ -137,12 +149,43 @@ Function* nextDefinition(const char* name)
     return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
 }
 
+// Whether a read of a batch of names from `fd` fails, by the rule it is
+// watched for; sets errno when it does.
+bool failingRead(int fd)
+{
+    if (fd < 0 || fd >= kMaxDescriptors || watched[fd] <= 0)
+        return false;
+    const Rule* rule = &rules[watched[fd] - 1];
+    if (getdentsCalls[fd]++ < rule->passes)
+        return false;
+    errno = rule->error;
+    return true;
+}
+
+// readdir and readdir64: the first call on a stream and the one that finds
+// the end are reads of a batch.
+template <typename Entry>
+Entry* guardedReaddir(DIR* stream, Entry* (*real)(DIR*))
+{
+    const int fd = dirfd(stream);
+    if (fd >= 0 && fd < kMaxDescriptors && getdentsCalls[fd] == 0 && failingRead(fd))
+        return nullptr;
+    const int saved = errno;
+    errno = 0;
+    Entry* entry = real(stream);
+    if (entry == nullptr && errno == 0 && failingRead(fd))
+        return nullptr;
+    if (errno == 0)
+        errno = saved;
+    return entry;
+}
+
 // Fails the open when a rule says so, else makes it and watches the result.
 template <typename Open>
-int guardedOpen(const char* path, Open open)
+int guardedOpen(int directory, const char* path, Open open)
 {
     int watch;
-    const int rule = failingOpen(path, &watch);
+    const int rule = failingOpen(directory, path, &watch);
     if (rule >= 0) {
         errno = rules[rule].error;
         return -1;
@@ -168,41 +211,57 @@ int openat(int directory, const char* path, int flags, ...)
 {
     MODE_ARGUMENT(flags)
     static auto* real = nextDefinition<int(int, const char*, int, ...)>("openat");
-    return guardedOpen(path, [&] { return real(directory, path, flags, mode); });
+    return guardedOpen(directory, path, [&] { return real(directory, path, flags, mode); });
 }
 
 int openat64(int directory, const char* path, int flags, ...)
 {
     MODE_ARGUMENT(flags)
     static auto* real = nextDefinition<int(int, const char*, int, ...)>("openat64");
-    return guardedOpen(path, [&] { return real(directory, path, flags, mode); });
+    return guardedOpen(directory, path, [&] { return real(directory, path, flags, mode); });
 }
 
 int open(const char* path, int flags, ...)
 {
     MODE_ARGUMENT(flags)
     static auto* real = nextDefinition<int(const char*, int, ...)>("open");
-    return guardedOpen(path, [&] { return real(path, flags, mode); });
+    return guardedOpen(AT_FDCWD, path, [&] { return real(path, flags, mode); });
 }
 
 int open64(const char* path, int flags, ...)
 {
     MODE_ARGUMENT(flags)
     static auto* real = nextDefinition<int(const char*, int, ...)>("open64");
-    return guardedOpen(path, [&] { return real(path, flags, mode); });
+    return guardedOpen(AT_FDCWD, path, [&] { return real(path, flags, mode); });
 }
 
 ssize_t getdents64(int fd, void* buffer, size_t size)
 {
     static auto* real = nextDefinition<ssize_t(int, void*, size_t)>("getdents64");
-    if (fd >= 0 && fd < kMaxDescriptors && watched[fd] > 0) {
-        const Rule* rule = &rules[watched[fd] - 1];
-        if (getdentsCalls[fd]++ >= rule->passes) {
-            errno = rule->error;
-            return -1;
-        }
-    }
+    if (failingRead(fd))
+        return -1;
     return real(fd, buffer, size);
+}
+
+struct dirent* readdir(DIR* stream)
+{
+    static auto* real = nextDefinition<struct dirent*(DIR*)>("readdir");
+    return guardedReaddir(stream, real);
+}
+
+struct dirent64* readdir64(DIR* stream)
+{
+    static auto* real = nextDefinition<struct dirent64*(DIR*)>("readdir64");
+    return guardedReaddir(stream, real);
+}
+
+int closedir(DIR* stream)
+{
+    static auto* real = nextDefinition<int(DIR*)>("closedir");
+    const int fd = dirfd(stream);
+    if (fd >= 0 && fd < kMaxDescriptors)
+        watched[fd] = 0;
+    return real(stream);
 }
 
 int close(int fd)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/memory_file_system.h"
 
+#include "platform/ascii_case.h"
 #include "platform/wildcard.h"
 
 #include <stdexcept>

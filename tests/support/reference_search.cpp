@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/reference_search.h"
 
+#include "platform/ascii_case.h"
 #include "platform/wildcard.h"
 #include "search/file_search.h"
 
 namespace zorvane::testing {
+
+namespace {
+// The file pass's wanted set: files of every kind, hidden and system ones too.
+constexpr platform::Attributes kFilePass = platform::attr::Hidden | platform::attr::System | platform::attr::Device;
+}  // namespace
 
 void twoPassSearch(const EnumerationFactory& newEnumeration, const std::string& directory, const std::string& mask,
                    platform::PathRules rules, std::vector<std::string>& out)
@@ -15,7 +21,7 @@ void twoPassSearch(const EnumerationFactory& newEnumeration, const std::string& 
     // A mask holding a separator would make the file pass read another
     // directory and list its names under this one; such a mask names no file.
     const bool maskNamesAFile = mask.find_first_of(std::string("/") + rules.separator) == std::string::npos;
-    for (bool more = maskNamesAFile && files->open(d + mask, 0x46) == platform::Outcome::Entry; more;
+    for (bool more = maskNamesAFile && files->open(d + mask, kFilePass) == platform::Outcome::Entry; more;
          more = files->next() == platform::Outcome::Entry) {
         std::string line = d + std::string(files->entry().name);
         if (rules.foldsCase) {
@@ -24,7 +30,7 @@ void twoPassSearch(const EnumerationFactory& newEnumeration, const std::string& 
         }
         out.push_back(line);
     }
-    for (bool more = subdirectories->open(d + "*.*", 0x10) == platform::Outcome::Entry; more;
+    for (bool more = subdirectories->open(d + "*.*", platform::attr::Directory) == platform::Outcome::Entry; more;
          more = subdirectories->next() == platform::Outcome::Entry) {
         const auto& entry = subdirectories->entry();
         if ((entry.attributes & platform::attr::Directory) && !(entry.attributes & platform::attr::ReparsePoint)

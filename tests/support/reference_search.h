@@ -17,9 +17,9 @@ namespace zorvane::testing {
 using EnumerationFactory = std::function<std::unique_ptr<platform::DirectoryEnumeration>()>;
 
 // The walk as first described, with two enumerations per level: a file pass
-// over directory-plus-mask with the wanted set 0x46, then a pass over "*.*"
-// with the wanted set 0x10 entering every directory but "." and ".." and
-// links. The enumeration matches the mask here.
+// over directory-plus-mask with the wanted set Hidden | System | Device, then
+// a pass over "*.*" with the wanted set Directory entering every directory
+// but "." and ".." and links. The enumeration matches the mask here.
 void twoPassSearch(const EnumerationFactory& newEnumeration, const std::string& directory, const std::string& mask,
                    platform::PathRules rules, std::vector<std::string>& out);
 

@@ -5,8 +5,8 @@
 // Windows compares names, and a count of the texts it was asked to map.
 #pragma once
 
+#include "platform/ascii_case.h"
 #include "platform/letter_case.h"
-#include "platform/wildcard.h"
 
 #include <atomic>
 #include <string>

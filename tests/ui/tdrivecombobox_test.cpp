@@ -184,7 +184,7 @@ private slots:
     void theSystemListAlwaysHoldsTheRoot()
     {
         // Only what holds on every machine: the filter keeps "/", first.
-        const auto volumes = TDriveComboBox::systemVolumes();
+        const auto volumes = zorvane::platform::systemVolumes();
         QVERIFY(!volumes.empty());
         QCOMPARE(volumes.front().root, std::string("/"));
     }

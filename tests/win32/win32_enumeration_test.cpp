@@ -19,6 +19,11 @@ namespace zorvane::platform {
 namespace {
 
 using testing::Win32TestTree;
+
+// The search's file pass: files of every kind, hidden and system ones too;
+// and its one pass over a directory: everything but volume labels.
+constexpr Attributes kFilePass = attr::Hidden | attr::System | attr::Device;
+constexpr Attributes kEveryEntry = kFilePass | attr::Directory;
 using Seen = std::map<std::string, Attributes>;
 
 Seen listFrom(DirectoryEnumeration& enumeration, Outcome step)
@@ -89,21 +94,21 @@ TEST_F(Win32EnumerationTest, ReportsTheSystemsAttributeBits)
                     {"SubDir", Directory},
                     {"HiddenDir", Directory | Hidden},
                     {"SystemDir", Directory | System}}));
-    EXPECT_EQ(listAll(*enumeration, tree.root() + "\\Archived.txt", 0x46).at("Archived.txt") & Archive, Archive);
+    EXPECT_EQ(listAll(*enumeration, tree.root() + "\\Archived.txt", kFilePass).at("Archived.txt") & Archive, Archive);
     // Windows listings give no identity.
-    ASSERT_EQ(enumeration->open(tree.root() + "\\*.*", 0x56), Outcome::Entry);
+    ASSERT_EQ(enumeration->open(tree.root() + "\\*.*", kEveryEntry), Outcome::Entry);
     EXPECT_EQ(enumeration->entry().id, 0u);
 }
 
 TEST_F(Win32EnumerationTest, AppliesTheFilterOfTheWantedSet)
 {
     auto listed = [&](Attributes wanted) { return names(listAll(*enumeration, tree.root() + "\\*.*", wanted)); };
-    // 0x46, the file pass: no directories; hidden and system files pass.
-    EXPECT_EQ(listed(0x46), "Archived.txt Both.pas Hidden.pas Plain.PAS ReadOnly.pas System.pas ");
+    // kFilePass, the file pass: no directories; hidden and system files pass.
+    EXPECT_EQ(listed(kFilePass), "Archived.txt Both.pas Hidden.pas Plain.PAS ReadOnly.pas System.pas ");
     // 0x10, the subdirectory pass: nothing hidden or system, directory or not.
     EXPECT_EQ(listed(0x10), ". .. Archived.txt Plain.PAS ReadOnly.pas SubDir ");
-    // 0x56, the search's one pass: everything but volume labels.
-    EXPECT_EQ(listed(0x56), ". .. Archived.txt Both.pas Hidden.pas HiddenDir Plain.PAS ReadOnly.pas SubDir System.pas "
+    // kEveryEntry, the search's one pass: everything but volume labels.
+    EXPECT_EQ(listed(kEveryEntry), ". .. Archived.txt Both.pas Hidden.pas HiddenDir Plain.PAS ReadOnly.pas SubDir System.pas "
                             "SystemDir ");
     // 0, and bits outside the special four: only plain files.
     EXPECT_EQ(listed(0), "Archived.txt Plain.PAS ReadOnly.pas ");
@@ -112,8 +117,8 @@ TEST_F(Win32EnumerationTest, AppliesTheFilterOfTheWantedSet)
 
 TEST_F(Win32EnumerationTest, TheSystemMatchesThePatternWithoutRegardToCase)
 {
-    EXPECT_EQ(listAll(*enumeration, tree.root() + "\\*.pas", 0x46).size(), 5u);
-    EXPECT_EQ(listAll(*enumeration, tree.root() + "\\PLAIN.pas", 0x46).count("Plain.PAS"), 1u);
+    EXPECT_EQ(listAll(*enumeration, tree.root() + "\\*.pas", kFilePass).size(), 5u);
+    EXPECT_EQ(listAll(*enumeration, tree.root() + "\\PLAIN.pas", kFilePass).count("Plain.PAS"), 1u);
     EXPECT_EQ(listAll(*enumeration, tree.root() + "\\subdir", 0x10).count("SubDir"), 1u);
 }
 
@@ -128,18 +133,18 @@ TEST_F(Win32EnumerationTest, OpenTellsTheEndFromAnError)
     };
     const Row rows[] = {
         // An existing directory where nothing matches, or nothing passes the filter.
-        {tree.root() + "\\*.nothing", 0x56, Outcome::End, {}},
-        {tree.path("SubDir\\*.pas"), 0x56, Outcome::End, {}},
+        {tree.root() + "\\*.nothing", kEveryEntry, Outcome::End, {}},
+        {tree.path("SubDir\\*.pas"), kEveryEntry, Outcome::End, {}},
         {tree.root() + "\\HiddenDir", 0x10, Outcome::End, {}},
-        {tree.root() + "\\*Dir", 0x46, Outcome::End, {}},
-        {tree.root() + "\\", 0x56, Outcome::End, {}},  // an empty name pattern names nothing
+        {tree.root() + "\\*Dir", kFilePass, Outcome::End, {}},
+        {tree.root() + "\\", kEveryEntry, Outcome::End, {}},  // an empty name pattern names nothing
         // No such directory, at the end of the path or before it.
-        {tree.path("Missing\\*.*"), 0x56, Outcome::Error, win32Error(ERROR_PATH_NOT_FOUND)},
-        {tree.path("Missing\\Deeper\\*.*"), 0x56, Outcome::Error, win32Error(ERROR_PATH_NOT_FOUND)},
+        {tree.path("Missing\\*.*"), kEveryEntry, Outcome::Error, win32Error(ERROR_PATH_NOT_FOUND)},
+        {tree.path("Missing\\Deeper\\*.*"), kEveryEntry, Outcome::Error, win32Error(ERROR_PATH_NOT_FOUND)},
         // A file used as a directory.
-        {tree.path("Plain.PAS\\*.*"), 0x56, Outcome::Error, win32Error(ERROR_DIRECTORY)},
+        {tree.path("Plain.PAS\\*.*"), kEveryEntry, Outcome::Error, win32Error(ERROR_DIRECTORY)},
         // A NUL inside, which would end the path early.
-        {tree.root() + std::string("\\*\0.*", 5), 0x56, Outcome::Error, win32Error(ERROR_INVALID_NAME)},
+        {tree.root() + std::string("\\*\0.*", 5), kEveryEntry, Outcome::Error, win32Error(ERROR_INVALID_NAME)},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(enumeration->open(row.pattern, row.wanted), row.outcome) << row.pattern;
@@ -151,7 +156,7 @@ TEST_F(Win32EnumerationTest, OpenTellsTheEndFromAnError)
 
     // A name longer than any a file system takes fails; which code the
     // system gives for it differs between Windows versions.
-    EXPECT_EQ(enumeration->open(tree.root() + "\\" + std::string(300, 'a') + "\\*.*", 0x56), Outcome::Error);
+    EXPECT_EQ(enumeration->open(tree.root() + "\\" + std::string(300, 'a') + "\\*.*", kEveryEntry), Outcome::Error);
     EXPECT_EQ(enumeration->error().category(), std::system_category());
     EXPECT_NE(enumeration->error().value(), 0);
 }
@@ -174,17 +179,17 @@ TEST_F(Win32EnumerationTest, OpenChildGoesDownOneListedNameAndCloseChildComesBac
     tree.file("SubDir\\Inner.txt");
     tree.file("SubDir\\Deeper\\Leaf.txt");
     tree.dir("Empty");
-    ASSERT_EQ(enumeration->open(tree.root() + "\\*.*", 0x56), Outcome::Entry);
+    ASSERT_EQ(enumeration->open(tree.root() + "\\*.*", kEveryEntry), Outcome::Entry);
 
-    EXPECT_EQ(names(listFrom(*enumeration, enumeration->openChild("SubDir", 0, 0x46))), "Inner.txt ");
-    EXPECT_EQ(names(listFrom(*enumeration, enumeration->openChild("Deeper", 0, 0x56))), ". .. Leaf.txt ");
+    EXPECT_EQ(names(listFrom(*enumeration, enumeration->openChild("SubDir", 0, kFilePass))), "Inner.txt ");
+    EXPECT_EQ(names(listFrom(*enumeration, enumeration->openChild("Deeper", 0, kEveryEntry))), ". .. Leaf.txt ");
     enumeration->closeChild();
     EXPECT_EQ(enumeration->next(), Outcome::End);  // SubDir's listing ended when Deeper was opened
-    EXPECT_EQ(names(listFrom(*enumeration, enumeration->openChild("Deeper", 0, 0x46))), "Leaf.txt ");
+    EXPECT_EQ(names(listFrom(*enumeration, enumeration->openChild("Deeper", 0, kFilePass))), "Leaf.txt ");
     enumeration->closeChild();
     enumeration->closeChild();
     // A directory with nothing that passes the filter is open all the same.
-    EXPECT_EQ(enumeration->openChild("Empty", 0, 0x46), Outcome::End);
+    EXPECT_EQ(enumeration->openChild("Empty", 0, kFilePass), Outcome::End);
     enumeration->closeChild();
 
     // A name that cannot be entered leaves the current level as it was:
@@ -205,15 +210,15 @@ TEST_F(Win32EnumerationTest, OpenChildGoesDownOneListedNameAndCloseChildComesBac
         {"", win32Error(ERROR_INVALID_NAME)},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(enumeration->openChild(row.name, 0, 0x56), Outcome::Error) << row.name;
+        EXPECT_EQ(enumeration->openChild(row.name, 0, kEveryEntry), Outcome::Error) << row.name;
         EXPECT_EQ(enumeration->error(), row.error) << row.name << ": " << enumeration->error().message();
-        EXPECT_EQ(names(listFrom(*enumeration, enumeration->openChild("SubDir", 0, 0x46))), "Inner.txt ") << row.name;
+        EXPECT_EQ(names(listFrom(*enumeration, enumeration->openChild("SubDir", 0, kFilePass))), "Inner.txt ") << row.name;
         enumeration->closeChild();
     }
 
     // closeChild at the start stays there.
     enumeration->closeChild();
-    EXPECT_EQ(names(listFrom(*enumeration, enumeration->openChild("SubDir", 0, 0x46))), "Inner.txt ");
+    EXPECT_EQ(names(listFrom(*enumeration, enumeration->openChild("SubDir", 0, kFilePass))), "Inner.txt ");
 }
 
 TEST_F(Win32EnumerationTest, CloseIsSafeAtAnyTimeAndOpenStartsAfresh)
@@ -227,18 +232,18 @@ TEST_F(Win32EnumerationTest, CloseIsSafeAtAnyTimeAndOpenStartsAfresh)
         fresh->close();
         fresh->closeChild();
         EXPECT_EQ(fresh->next(), Outcome::End);
-        EXPECT_EQ(fresh->openChild("SubDir", 0, 0x56), Outcome::Error);
+        EXPECT_EQ(fresh->openChild("SubDir", 0, kEveryEntry), Outcome::Error);
     }
-    ASSERT_EQ(enumeration->open(tree.root() + "\\*.*", 0x56), Outcome::Entry);
+    ASSERT_EQ(enumeration->open(tree.root() + "\\*.*", kEveryEntry), Outcome::Entry);
     enumeration->close();
     enumeration->close();
     EXPECT_EQ(enumeration->next(), Outcome::End);
-    EXPECT_EQ(enumeration->openChild("SubDir", 0, 0x56), Outcome::Error);
+    EXPECT_EQ(enumeration->openChild("SubDir", 0, kEveryEntry), Outcome::Error);
 
     // Opening an open enumeration closes every level of the first walk.
-    ASSERT_EQ(enumeration->open(tree.root() + "\\*.*", 0x56), Outcome::Entry);
-    ASSERT_EQ(enumeration->openChild("SubDir", 0, 0x56), Outcome::Entry);
-    ASSERT_EQ(enumeration->open(other.root() + "\\*.*", 0x46), Outcome::Entry);
+    ASSERT_EQ(enumeration->open(tree.root() + "\\*.*", kEveryEntry), Outcome::Entry);
+    ASSERT_EQ(enumeration->openChild("SubDir", 0, kEveryEntry), Outcome::Entry);
+    ASSERT_EQ(enumeration->open(other.root() + "\\*.*", kFilePass), Outcome::Entry);
     EXPECT_EQ(enumeration->entry().name, "Only.pas");
     EXPECT_EQ(enumeration->next(), Outcome::End);
     EXPECT_EQ(enumeration->next(), Outcome::End);
@@ -246,8 +251,8 @@ TEST_F(Win32EnumerationTest, CloseIsSafeAtAnyTimeAndOpenStartsAfresh)
 
     // Every handle is released: the walked tree can be removed while the
     // object lives.
-    ASSERT_EQ(enumeration->open(other.root() + "\\*.*", 0x56), Outcome::Entry);
-    ASSERT_EQ(enumeration->openChild("Below", 0, 0x46), Outcome::Entry);
+    ASSERT_EQ(enumeration->open(other.root() + "\\*.*", kEveryEntry), Outcome::Entry);
+    ASSERT_EQ(enumeration->openChild("Below", 0, kFilePass), Outcome::Entry);
     enumeration->close();
     EXPECT_TRUE(::DeleteFileA(other.path("Below\\Deep.pas").c_str()));
     EXPECT_TRUE(::RemoveDirectoryA(other.path("Below").c_str())) << ::GetLastError();
@@ -278,12 +283,12 @@ TEST_F(Win32EnumerationTest, HoldsEveryLevelOfTheWalkUntilItLeavesIt)
         return true;
     };
 
-    ASSERT_EQ(enumeration->open(tree.root() + "\\*.*", 0x56), Outcome::Entry);
-    ASSERT_EQ(enumeration->openChild("Sibling", 0, 0x56), Outcome::Entry);
+    ASSERT_EQ(enumeration->open(tree.root() + "\\*.*", kEveryEntry), Outcome::Entry);
+    ASSERT_EQ(enumeration->openChild("Sibling", 0, kEveryEntry), Outcome::Entry);
     EXPECT_FALSE(removable("Sibling"));
     enumeration->closeChild();
-    ASSERT_EQ(enumeration->openChild("SubDir", 0, 0x56), Outcome::Entry);
-    ASSERT_EQ(enumeration->openChild("Deeper", 0, 0x56), Outcome::Entry);
+    ASSERT_EQ(enumeration->openChild("SubDir", 0, kEveryEntry), Outcome::Entry);
+    ASSERT_EQ(enumeration->openChild("Deeper", 0, kEveryEntry), Outcome::Entry);
     EXPECT_FALSE(movable(""));
     EXPECT_FALSE(movable("SubDir"));
     EXPECT_FALSE(movable("SubDir\\Deeper"));
@@ -316,7 +321,7 @@ TEST(Win32EnumerationNames, ANameEndingInADotOrASpaceIsEnteredAsItself)
     auto enumeration = newNativeEnumeration();
     ASSERT_EQ(enumeration->open(tree.root() + "\\*.*", 0x10), Outcome::Entry);
     for (const std::string name : {"Trail.", "Trail ", "Trail"}) {
-        const Seen seen = listFrom(*enumeration, enumeration->openChild(name, 0, 0x46));
+        const Seen seen = listFrom(*enumeration, enumeration->openChild(name, 0, kFilePass));
         EXPECT_EQ(names(seen), name == "Trail" ? "plain.txt " : "own.txt ") << "'" << name << "'";
         enumeration->closeChild();
     }

@@ -92,7 +92,7 @@ TEST_F(Win32SearchTest, GivesTheOrderOfTheTwoPassWalk)
 {
     for (const std::string mask : {"*.pas", "*.*", "*", "main.pas"}) {
         Lines expected;
-        testing::twoPassSearch(platform::newNativeEnumeration, tree.root(), mask, platform::windowsPathRules, expected);
+        testing::twoPassSearch(platform::newNativeEnumeration, tree.root(), mask, platform::kWindowsPathRules, expected);
         EXPECT_EQ(search(tree.root(), mask), expected) << mask;
     }
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Current directory and error messages on POSIX: chdir, getcwd and errno.
+// The current directory on POSIX: chdir, getcwd and fchdir.
 // A directory below a root is entered the way the walk reaches it: the root
 // opened by its path, each name opened relative to the directory before it
 // with O_NOFOLLOW, and fchdir to the last descriptor.
@@ -17,25 +17,6 @@
 #include <vector>
 
 namespace zorvane::platform {
-
-std::string systemErrorMessage(int code)
-{
-    switch (code) {
-    case ENOENT:
-        return "File not found";
-    case ENAMETOOLONG:
-    case EINVAL:
-        return "Invalid filename";
-    case EMFILE:
-    case ENFILE:
-        return "Too many open files";
-    case EACCES:
-    case EPERM:
-        return "File access denied";
-    default:
-        return "I/O error " + std::to_string(code);
-    }
-}
 
 void setCurrentDirectory(const std::string& path)
 {

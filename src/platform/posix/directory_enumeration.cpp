@@ -3,16 +3,16 @@
 // every directory below it with openat() relative to its parent's
 // descriptor, O_NOFOLLOW and O_DIRECTORY, so neither a link nor a path
 // length limit is ever in the way, and it must be the directory that the
-// listing named (same inode). Listings are read with getdents64 into a
-// large buffer; the Windows attribute bits come from what the entry says:
+// listing named (same inode). The names of a listing come from a
+// DirectoryReader (getdents64 on Linux, readdir elsewhere: the one part that
+// differs); the Windows attribute bits come from what the entry says:
 // a name starting with "." is hidden, system and volume-label bits are never
 // set, and the type comes from d_type (a stat only when it is unknown or the
 // entry is a link, which is classified by its target).
 #include "platform/directory_enumeration.h"
-#include "platform/path_rules.h"
+#include "platform/posix/directory_reader.h"
 #include "platform/wildcard.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -28,14 +28,8 @@
 
 namespace zorvane::platform {
 
-PathRules nativePathRules()
-{
-    return posixPathRules;
-}
-
 namespace {
 
-constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
 
 class FileDescriptor {
@@ -125,7 +119,7 @@ bool isEntryName(std::string_view name)
 class PosixDirectoryEnumeration final : public DirectoryEnumeration {
 public:
     explicit PosixDirectoryEnumeration(std::size_t keptDirectories)
-        : m_buffer(std::make_unique<char[]>(kBufferSize)), m_kept(boundedByLimit(keptDirectories))
+        : m_kept(boundedByLimit(keptDirectories))
     {
     }
 
@@ -163,7 +157,7 @@ public:
 
     Outcome openChild(std::string_view name, FileId listed, Attributes wanted) override
     {
-        m_listing = false;
+        stopListing();
         if (m_levels.empty())
             return fail(systemError(EBADF));
         if (!isEntryName(name))
@@ -202,7 +196,7 @@ public:
 
     void closeChild() noexcept override
     {
-        m_listing = false;
+        stopListing();
         if (m_levels.size() < 2)
             return;
         dropWayUp();
@@ -222,33 +216,27 @@ public:
 
     Outcome next() override
     {
+        ListedEntry listed;
         while (m_listing) {
-            if (m_position >= m_filled) {
-                ssize_t got;
-                do {
-                    got = ::getdents64(m_levels.back().fd.get(), m_buffer.get(), kBufferSize);
-                } while (got < 0 && errno == EINTR);
-                if (got < 0) {
-                    m_listing = false;
-                    return fail(systemError(errno));
-                }
-                if (got == 0)
-                    break;
-                m_filled = static_cast<std::size_t>(got);
-                m_position = 0;
+            switch (m_reader.next(listed)) {
+            case DirectoryReader::Read::Entry:
+                if (accept(listed))
+                    return Outcome::Entry;
+                break;
+            case DirectoryReader::Read::End:
+                stopListing();
+                return Outcome::End;
+            case DirectoryReader::Read::Error:
+                stopListing();
+                return fail(systemError(m_reader.error()));
             }
-            const auto* raw = reinterpret_cast<const dirent64*>(m_buffer.get() + m_position);
-            m_position += raw->d_reclen;
-            if (accept(*raw))
-                return Outcome::Entry;
         }
-        m_listing = false;
         return Outcome::End;
     }
 
     void close() noexcept override
     {
-        m_listing = false;
+        stopListing();
         m_wayUp.reset();
         m_levels.clear();
         m_names.clear();
@@ -325,9 +313,24 @@ private:
     Outcome startListing(Attributes wanted)
     {
         m_wanted = wanted;
-        m_position = m_filled = 0;
+        // A reader that needs a descriptor of its own (readdir) may find the
+        // process out of them: the ones kept for the way back up go first.
+        const int fd = m_levels.back().fd.get();
+        bool started = m_reader.start(fd);
+        if (!started && (m_reader.error() == EMFILE || m_reader.error() == ENFILE)
+            && releaseKept(m_levels.size() - 1))
+            started = m_reader.start(fd);
+        if (!started)
+            return fail(systemError(m_reader.error()));
         m_listing = true;
         return next();
+    }
+
+    void stopListing() noexcept
+    {
+        if (m_listing)
+            m_reader.stop();
+        m_listing = false;
     }
 
     // openat() below level `parent` (whose descriptor is open). When the
@@ -435,32 +438,39 @@ private:
         }
     }
 
-    bool accept(const dirent64& raw)
+    bool accept(const ListedEntry& listed)
     {
-        const std::string_view name(raw.d_name);
-        // The cheap test first: the name, before anything that costs a call.
+        const std::string_view name(listed.name);
+        // Only a start directory opened with a name pattern other than "*"
+        // or "*.*" has one; it is tested before the type of a link or of an
+        // entry the listing gives no type for is looked up with fstatat. The
+        // search and the tree list every name: for them each such entry
+        // costs an fstatat here, and the search's mask is tested after this
+        // returns, since subdirectories must be listed whatever their names.
         if (m_pattern && !m_pattern->matches(name))
             return false;
 
         Attributes attributes = name[0] == '.' ? attr::Hidden : 0;
-        if (raw.d_type == DT_DIR) {
+        if (listed.type == ListedType::Directory) {
             attributes |= attr::Directory;
-        } else if (raw.d_type == DT_LNK || raw.d_type == DT_UNKNOWN) {
-            const auto slow = classifySlow(raw.d_name, raw.d_type == DT_LNK);
-            if (!slow)
+        } else if (listed.type == ListedType::Link || listed.type == ListedType::Unknown) {
+            const auto type = typeAttributes(listed.name, listed.type == ListedType::Link);
+            if (!type)
                 return false;  // gone since the listing was read: nothing to report
-            attributes |= *slow;
+            attributes |= *type;
         }
         if (!passesFilter(attributes, m_wanted))
             return false;
-        m_entry = DirectoryEntry{name, attributes, raw.d_ino};
+        m_entry = DirectoryEntry{name, attributes, listed.inode};
         return true;
     }
 
-    // Type of an entry that d_type leaves open: a link is a file or a
-    // directory by its target and carries the reparse bit either way (a
-    // dangling link is a file). Nothing when the entry no longer exists.
-    std::optional<Attributes> classifySlow(const char* name, bool knownLink) const
+    // The type bits (Directory, ReparsePoint) of an entry that the listing
+    // gives as a link or gives no type for, looked up with fstatat: a link is
+    // a file or a directory by its target and carries the reparse bit either
+    // way (a dangling link is a file). Nothing when the entry no longer
+    // exists.
+    std::optional<Attributes> typeAttributes(const char* name, bool knownLink) const
     {
         const int directory = m_levels.back().fd.get();
         struct stat status {};
@@ -479,9 +489,7 @@ private:
         return attr::ReparsePoint;
     }
 
-    std::unique_ptr<char[]> m_buffer;
-    std::size_t m_filled = 0;
-    std::size_t m_position = 0;
+    DirectoryReader m_reader;
     bool m_listing = false;
 
     std::vector<Level> m_levels;

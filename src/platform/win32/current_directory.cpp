@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Current directory and error messages on Windows: SetCurrentDirectoryA,
-// GetCurrentDirectoryA and the system's error codes. A directory below a
-// root is entered by its full path once every directory on the way has been
-// checked to be a directory and no reparse point (link, junction, mount
-// point), each one held open meanwhile so that it cannot be renamed or
-// removed before the path is entered.
+// The current directory on Windows: SetCurrentDirectoryA and
+// GetCurrentDirectoryA. A directory below a root is entered by its full path
+// once every directory on the way has been checked to be a directory and no
+// reparse point (link, junction, mount point), each one held open meanwhile
+// so that it cannot be renamed or removed before the path is entered.
 #include "platform/current_directory.h"
 #include "platform/in_out_error.h"
 #include "platform/win32/no_medium_prompts.h"
@@ -16,22 +15,6 @@
 #include <vector>
 
 namespace zorvane::platform {
-
-std::string systemErrorMessage(int code)
-{
-    switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-        return "File not found";
-    case ERROR_PATH_NOT_FOUND:
-        return "Invalid filename";
-    case ERROR_TOO_MANY_OPEN_FILES:
-        return "Too many open files";
-    case ERROR_ACCESS_DENIED:
-        return "File access denied";
-    default:
-        return "I/O error " + std::to_string(code);
-    }
-}
 
 void setCurrentDirectory(const std::string& path)
 {
@@ -85,13 +68,13 @@ bool isSingleName(std::string_view name)
 // deleting it), an open for its attributes alone still lets it be checked.
 Handle openEntry(const std::string& path)
 {
-    constexpr DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+    constexpr DWORD kEntryFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
     HANDLE handle = CreateFileA(path.c_str(), FILE_TRAVERSE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, flags, nullptr);
+                                nullptr, OPEN_EXISTING, kEntryFlags, nullptr);
     if (handle == INVALID_HANDLE_VALUE &&
         (GetLastError() == ERROR_ACCESS_DENIED || GetLastError() == ERROR_SHARING_VIOLATION)) {
         handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, flags,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, kEntryFlags,
                              nullptr);
     }
     return Handle(handle);

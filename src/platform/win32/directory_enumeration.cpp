@@ -100,8 +100,8 @@ bool isSeparator(char c)
     return c == '\\' || c == '/';
 }
 
-// Owns one handle; `Close` releases it on every way out.
-template <BOOL(WINAPI* Close)(HANDLE)>
+// Owns one handle; `kClose` releases it on every way out.
+template <BOOL(WINAPI* kClose)(HANDLE)>
 class OwnedHandle {
 public:
     OwnedHandle() = default;
@@ -119,7 +119,7 @@ public:
     void reset(HANDLE handle = INVALID_HANDLE_VALUE) noexcept
     {
         if (m_handle != INVALID_HANDLE_VALUE)
-            Close(m_handle);
+            kClose(m_handle);
         m_handle = handle;
     }
 

@@ -12,8 +12,8 @@
 // names, and whole texts are mapped in it; a letter whose other case that
 // code page cannot spell keeps the case it has.
 #include "platform/letter_case.h"
-#include "platform/path_rules.h"
-#include "platform/wildcard.h"
+#include "platform/win32/system_letter_case.h"
+#include "platform/ascii_case.h"
 
 #include <windows.h>
 
@@ -98,13 +98,11 @@ private:
 
 }  // namespace
 
-PathRules nativePathRules()
+const LetterCase& systemLetterCase()
 {
     // Stateless, and so shared by every search for as long as the program runs.
-    static const SystemLetterCase systemLetterCase;
-    PathRules rules = windowsPathRules;
-    rules.letterCase = &systemLetterCase;
-    return rules;
+    static const SystemLetterCase letterCase;
+    return letterCase;
 }
 
 }  // namespace zorvane::platform

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The logical drives of Windows, as the original drive picker listed them.
 #include "platform/volumes.h"
-#include "platform/wildcard.h"
 #include "platform/win32/no_medium_prompts.h"
 
 #include <windows.h>
@@ -33,7 +32,7 @@ std::string remoteName(const std::string& name)
 
 }  // namespace
 
-std::vector<Volume> logicalDrives()
+std::vector<Volume> systemVolumes()
 {
     NoMediumPrompts noPrompts;
     std::vector<Volume> drives;
