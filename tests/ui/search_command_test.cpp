@@ -257,8 +257,8 @@ private:
         QTest::keyClick(m_form->edtFileMask, Qt::Key_V, Qt::ControlModifier);
     }
 
-    // Clicks the search button, lets the window catch up, and says whether
-    // the list shows every line it holds.
+    // Clicks the search button and lets the window catch up: the list's
+    // batched announcement of its new lines has reached the view after it.
     void search()
     {
         QTest::mouseClick(m_form->btnSearchForFiles, Qt::LeftButton);
