@@ -68,6 +68,8 @@ private:
     // until the first search.
     std::string FFileMask;
 
+    // Kept from the original form, which declared it; nothing calls it here,
+    // as the walk appends its own delimiter (search::AppendPathDelimiter).
     std::string AppendPathDelimiter(const std::string& Path) const;
     // Appends every file below `Directory` that matches FFileMask to lbFiles.
     void SearchDirectory(const std::string& Directory);
