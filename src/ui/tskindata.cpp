@@ -5,6 +5,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
+#include <QDebug>
 #include <QEvent>
 #include <QFile>
 #include <QLineEdit>
@@ -64,9 +65,18 @@ TSkinData::~TSkinData()
 
 QString TSkinData::StyleSheet()
 {
-    QFile file(QStringLiteral(":/skin/zorvane.qss"));
-    if (!file.open(QIODevice::ReadOnly))
+    return styleSheetFrom(QStringLiteral(":/skin/zorvane.qss"));
+}
+
+QString TSkinData::styleSheetFrom(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // The window still works without its skin, but a sheet missing from
+        // the build must not pass for an empty one.
+        qCritical().noquote() << QStringLiteral("Cannot read the skin's style sheet %1: %2").arg(path, file.errorString());
         return {};
+    }
     return QString::fromUtf8(file.readAll());
 }
 

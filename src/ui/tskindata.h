@@ -32,6 +32,10 @@ public:
 
     // The style sheet compiled into the program.
     static QString StyleSheet();
+    // The style sheet in the file or resource at `path`; when it cannot be
+    // read, an empty sheet after a critical message that names the path and
+    // the reason.
+    static QString styleSheetFrom(const QString& path);
 
     // Whether the skin takes `widget` (its kind, its tag and its parents'
     // tags), whatever the skin's state.

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSizeGrip>
@@ -278,6 +279,18 @@ private slots:
         QCOMPARE(m_form->lblFileMask->property(property).toString(), QString());
         QCOMPARE(m_form->Label1->property(property).toString(), QString());
         QCOMPARE(m_form->SkinCaption1->Active(), true);
+    }
+
+    // A sheet that cannot be read is reported, not taken for an empty one.
+    void skinSheetThatCannotBeReadIsReported()
+    {
+        QTest::ignoreMessage(QtCriticalMsg,
+                             QRegularExpression(QStringLiteral("^Cannot read the skin's style sheet "
+                                                               ":/skin/missing\\.qss: .+")));
+        QVERIFY(zorvane::ui::TSkinData::styleSheetFrom(QStringLiteral(":/skin/missing.qss")).isEmpty());
+
+        const QString compiledIn = zorvane::ui::TSkinData::StyleSheet();
+        QVERIFY(compiledIn.contains(QLatin1String(zorvane::ui::TSkinData::kSkinnedProperty)));
     }
 
     void skinHonoursDisableTag()
