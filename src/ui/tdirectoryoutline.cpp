@@ -5,6 +5,7 @@
 #include "platform/current_directory.h"
 #include "platform/wildcard.h"
 #include "search/file_search.h"
+#include "ui/control_pictures.h"
 #include "ui/pictures.h"
 #include "ui/tdirectoryoutlineaccessible.h"
 
@@ -47,7 +48,8 @@ struct TDirectoryOutline::Node {
     std::vector<std::unique_ptr<Node>> children;
 
     // Caches of what painting needs, filled on first use.
-    QString text;
+    QString text;       // the name as text, as it is (what screen readers read)
+    QString shownText;  // as painted: control characters as their pictures
     int textWidth = -1;
     int row = -1;
     unsigned rowGeneration = 0;
@@ -379,9 +381,10 @@ int TDirectoryOutline::textWidth(Node* node) const
     if (node->text.isNull()) {
         const std::string shown = fold(node->name);
         node->text = QString::fromLocal8Bit(shown.data(), static_cast<qsizetype>(shown.size()));
+        node->shownText = withControlPictures(node->text);
     }
     if (node->textWidth < 0)
-        node->textWidth = fontMetrics().horizontalAdvance(node->text);
+        node->textWidth = fontMetrics().horizontalAdvance(node->shownText);
     return node->textWidth;
 }
 
@@ -471,6 +474,14 @@ QString TDirectoryOutline::rowText(int row) const
         return {};
     textWidth(m_visible[row]);
     return m_visible[row]->text;
+}
+
+QString TDirectoryOutline::rowShownText(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    textWidth(m_visible[row]);
+    return m_visible[row]->shownText;
 }
 
 std::string TDirectoryOutline::rowPath(int row) const
@@ -823,7 +834,7 @@ void TDirectoryOutline::paintEvent(QPaintEvent*)
             painter.fillRect(textRect, colours.brush(QPalette::Highlight));
         painter.setPen(colours.color(selected ? QPalette::HighlightedText : QPalette::Text));
         painter.drawText(textRect.adjusted(kTextPadding, 0, -kTextPadding, 0),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, node->text);
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, node->shownText);
         if (selected && hasFocus() && (m_options & DrawFocusRect)) {
             // Drawn here rather than by the style: some styles draw focus
             // frames only after a keyboard focus change.

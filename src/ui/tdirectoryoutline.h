@@ -75,7 +75,11 @@ public:
     int rowCount() const { return static_cast<int>(m_visible.size()); }
     int selectedRow() const;
     int rowLevel(int row) const;
+    // The entry's name as text, every character as it is (what a screen
+    // reader reads); what the row shows differs in control characters only,
+    // which it shows as pictures (see withControlPictures).
     QString rowText(int row) const;
+    QString rowShownText(int row) const;
     std::string rowPath(int row) const;
     bool isRowExpanded(int row) const;
     Picture rowPicture(int row) const;

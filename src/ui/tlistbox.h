@@ -39,6 +39,9 @@ public:
     void Clear();
     int Count() const { return static_cast<int>(m_offsets.size()); }
     std::string_view Line(int index) const;
+    // The line as text, every character as it is; what the list shows
+    // differs in control characters only, which it shows as pictures.
+    QString lineText(int index) const;
 
     int Capacity() const { return m_capacity; }
     void SetCapacity(int capacity) { m_capacity = capacity; }
@@ -79,6 +82,9 @@ public:
     void SetItemHeight(int height) { m_model->SetItemHeight(height); }
 
     TListBoxModel* Model() const { return m_model; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     TListBoxModel* m_model;
