@@ -32,7 +32,8 @@ cleanup() {
   done
   pids=()
 }
-trap cleanup EXIT
+scratch=$(mktemp -d)
+trap 'cleanup; rm -rf "$scratch"' EXIT
 
 # Polls the condition every 20 ms for at most 30 s.
 wait_for() {
@@ -87,11 +88,12 @@ settled() {
 }
 
 start_window_manager() {
-  openbox --sm-disable >/dev/null 2>&1 &
+  openbox --sm-disable >/dev/null 2>"$scratch/openbox.log" &
   pids+=($!)
   if ! wait_for wm_owns_screen; then
-    echo "centring-probe: run $run: openbox did not start" >&2
-    return 1
+    echo "centring-probe: run $run: openbox did not start:" >&2
+    cat "$scratch/openbox.log" >&2
+    return 2
   fi
 }
 
@@ -100,23 +102,23 @@ start_program() {
   pids+=($!)
 }
 
-# One start on a new screen; false when the frame does not end up centred.
+# One start on a new screen: status 0 when the frame ends up centred, 1
+# when it does not or the window never shows, 2 when the screen or the
+# window manager could not be started (nothing said about the program).
 start_once() {
-  local run=$1 display_file display left top width height want_left want_top
-  display_file=$(mktemp)
+  local run=$1 left top width height want_left want_top
+  : >"$scratch/display"
   # The server picks a free display itself and writes its number.
   Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -dpi 96 -nolisten tcp \
-    3>"$display_file" >/dev/null 2>&1 &
+    3>"$scratch/display" >/dev/null 2>"$scratch/xvfb.log" &
   pids+=($!)
-  display_ready() { [[ -s $display_file ]]; }
+  display_ready() { [[ -s $scratch/display ]]; }
   if ! wait_for display_ready; then
-    echo "centring-probe: run $run: Xvfb did not start" >&2
-    rm -f "$display_file"
-    return 1
+    echo "centring-probe: run $run: Xvfb did not start:" >&2
+    cat "$scratch/xvfb.log" >&2
+    return 2
   fi
-  display=:$(head -n 1 "$display_file")
-  rm -f "$display_file"
-  export DISPLAY=$display
+  export DISPLAY=:$(head -n 1 "$scratch/display")
 
   # Both at once, one just after the other, in turns: the window manager
   # first and the program as soon as the window manager has claimed the
@@ -126,7 +128,7 @@ start_once() {
   # openbox can lose the program's first requests to its own start-up and
   # never map the window at all.)
   if ((run % 2)); then
-    start_window_manager || return 1
+    start_window_manager || return
     start_program
     if ! wait_for find_window; then
       echo "centring-probe: run $run: the window did not appear" >&2
@@ -138,7 +140,7 @@ start_once() {
       echo "centring-probe: run $run: the window did not appear" >&2
       return 1
     fi
-    start_window_manager || return 1
+    start_window_manager || return
   fi
   frame=
   steady=0
@@ -159,10 +161,17 @@ start_once() {
   echo "centring-probe: run $run: the frame (${width}x${height}) is centred at $left,$top"
 }
 
+# A start whose screen or window manager did not come up says nothing
+# about the program: it is made again, up to three times.
 failed=0
 for run in $(seq "$runs"); do
-  start_once "$run" || failed=$((failed + 1))
-  cleanup
+  for attempt in 1 2 3; do
+    status=0
+    start_once "$run" || status=$?
+    cleanup
+    ((status == 2)) || break
+  done
+  ((status == 0)) || failed=$((failed + 1))
 done
 if ((failed > 0)); then
   echo "centring-probe: the frame was not centred in $failed of $runs starts" >&2
