@@ -60,7 +60,7 @@ public:
     // unless given another (tests and tools watch or replace the file system
     // with it). The directory tree keeps its own.
     using EnumerationSource = std::function<std::unique_ptr<platform::DirectoryEnumeration>()>;
-    void SetEnumerationSource(EnumerationSource source);
+    void setEnumerationSource(EnumerationSource source);
 
 private:
     // The mask of the search under way: the mask field's text in the

@@ -42,7 +42,7 @@ void TListBoxModel::Clear()
     endResetModel();
 }
 
-std::string_view TListBoxModel::Line(int index) const
+std::string_view TListBoxModel::line(int index) const
 {
     const auto row = static_cast<std::size_t>(index);
     const std::size_t begin = m_offsets.at(row);
@@ -54,11 +54,11 @@ QString TListBoxModel::lineText(int index) const
 {
     // Paths come in the system's 8-bit encoding (UTF-8 on Linux, the ANSI
     // code page on Windows).
-    const std::string_view line = Line(index);
-    return QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size()));
+    const std::string_view bytes = line(index);
+    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-void TListBoxModel::SetItemHeight(int height)
+void TListBoxModel::setItemHeight(int height)
 {
     if (height == m_itemHeight)
         return;
@@ -71,11 +71,11 @@ void TListBoxModel::scheduleFlush()
 {
     if (m_flushScheduled)
         return;
-    QMetaObject::invokeMethod(this, &TListBoxModel::Flush, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &TListBoxModel::flush, Qt::QueuedConnection);
     m_flushScheduled = true;
 }
 
-void TListBoxModel::Flush()
+void TListBoxModel::flush()
 {
     m_flushScheduled = false;
     if (Count() <= m_announced)

@@ -42,7 +42,7 @@ bool TSkinData::anySkinActive(const TSkinData* except)
 TSkinData::TSkinData(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("SkinData1"));
-    SetActive(true);
+    setActive(true);
 }
 
 TSkinData::~TSkinData()
@@ -63,7 +63,7 @@ TSkinData::~TSkinData()
     }, Qt::QueuedConnection);
 }
 
-QString TSkinData::StyleSheet()
+QString TSkinData::styleSheet()
 {
     return styleSheetFrom(QStringLiteral(":/skin/zorvane.qss"));
 }
@@ -80,7 +80,7 @@ QString TSkinData::styleSheetFrom(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
-bool TSkinData::Skinnable(const QWidget* widget) const
+bool TSkinData::skinnable(const QWidget* widget) const
 {
     // A control with the tag stays as it is, with everything inside it (a
     // list's scroll bars, a combo box's drop-down); so does every control of
@@ -99,7 +99,7 @@ bool TSkinData::Skinnable(const QWidget* widget) const
         || qobject_cast<const QMenu*>(widget) != nullptr;
 }
 
-void TSkinData::SetActive(bool active)
+void TSkinData::setActive(bool active)
 {
     if (active == m_active)
         return;
@@ -113,7 +113,7 @@ void TSkinData::SetActive(bool active)
         app->installEventFilter(this);
         for (QWidget* widget : QApplication::allWidgets())
             mark(widget);
-        const QString sheet = StyleSheet();
+        const QString sheet = styleSheet();
         if (app->styleSheet() != sheet)
             app->setStyleSheet(sheet);
     } else {
@@ -126,7 +126,7 @@ void TSkinData::SetActive(bool active)
 bool TSkinData::mark(QWidget* widget)
 {
     QString kind;
-    if (Skinnable(widget))
+    if (skinnable(widget))
         kind = widget->isWindow() ? QStringLiteral("window") : QStringLiteral("control");
     if (widget->property(kSkinnedProperty).toString() == kind)
         return false;

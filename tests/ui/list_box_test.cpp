@@ -35,7 +35,7 @@ private slots:
     void capacityErrorKeepsEarlierLines()
     {
         TListBox list;
-        list.SetCapacity(3);
+        list.setCapacity(3);
         TListBoxSink sink(list);
         sink.append("one");
         sink.append("two");
