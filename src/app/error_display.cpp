@@ -9,7 +9,7 @@
 
 namespace zorvane::app {
 
-std::string WithPeriod(std::string_view message)
+std::string withPeriod(std::string_view message)
 {
     std::string result(message);
     if (message.empty())
@@ -23,14 +23,14 @@ std::string WithPeriod(std::string_view message)
     return result;
 }
 
-void ShowErrorMessage(std::string_view message, std::string_view title)
+void showErrorMessage(std::string_view message, std::string_view title)
 {
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
     const QPointer<QWidget> activeWindow = QApplication::activeWindow();
     const QPointer<QWidget> focused = QApplication::focusWidget();
 
-    const std::string text = WithPeriod(message);
+    const std::string text = withPeriod(message);
     QMessageBox box(QMessageBox::Critical,
                     QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
                     QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),

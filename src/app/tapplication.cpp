@@ -50,7 +50,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
 
 void TApplication::ShowException(const std::string& message) const
 {
-    ShowErrorMessage(message, m_title);
+    showErrorMessage(message, m_title);
 }
 
 }  // namespace zorvane::app

@@ -22,7 +22,7 @@ public:
     // as not handled. The program then runs on.
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // The error display (ShowErrorMessage with the application title).
+    // The error display (showErrorMessage with the application title).
     void ShowException(const std::string& message) const;
 
 private:

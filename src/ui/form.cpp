@@ -65,7 +65,7 @@ TMainForm::TMainForm(QWidget* parent) : TForm(parent), m_enumerationSource(platf
         button->setAutoDefault(false);
         button->setDefault(false);
     }
-    stat1->SetPanelText(QString::fromLatin1(kMakerAddress));
+    stat1->setPanelText(QString::fromLatin1(kMakerAddress));
 
     setTabOrder(dcbDrives, edtFileMask);
     setTabOrder(edtFileMask, btnSearchForFiles);
@@ -136,7 +136,7 @@ std::string TMainForm::AppendPathDelimiter(const std::string& Path) const
     return search::AppendPathDelimiter(Path, platform::nativePathRules().separator);
 }
 
-void TMainForm::SetEnumerationSource(EnumerationSource source)
+void TMainForm::setEnumerationSource(EnumerationSource source)
 {
     m_enumerationSource = source ? std::move(source) : EnumerationSource(platform::newNativeEnumeration);
 }

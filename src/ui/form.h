@@ -60,7 +60,7 @@ public:
     // unless given another (tests and tools watch or replace the file system
     // with it). The directory tree keeps its own.
     using EnumerationSource = std::function<std::unique_ptr<platform::DirectoryEnumeration>()>;
-    void SetEnumerationSource(EnumerationSource source);
+    void setEnumerationSource(EnumerationSource source);
 
 private:
     // The mask of the search under way: the mask field's text in the
@@ -68,6 +68,8 @@ private:
     // until the first search.
     std::string FFileMask;
 
+    // Kept from the original form, which declared it; nothing calls it here,
+    // as the walk appends its own delimiter (search::AppendPathDelimiter).
     std::string AppendPathDelimiter(const std::string& Path) const;
     // Appends every file below `Directory` that matches FFileMask to lbFiles.
     void SearchDirectory(const std::string& Directory);

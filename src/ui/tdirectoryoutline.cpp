@@ -5,6 +5,7 @@
 #include "platform/current_directory.h"
 #include "platform/wildcard.h"
 #include "search/file_search.h"
+#include "ui/control_pictures.h"
 #include "ui/pictures.h"
 #include "ui/tdirectoryoutlineaccessible.h"
 
@@ -46,9 +47,14 @@ struct TDirectoryOutline::Node {
     bool expanded = false;
     std::vector<std::unique_ptr<Node>> children;
 
-    // Caches of what painting needs, filled on first use.
-    QString text;
+    // The text cache, filled by layoutText the first time the entry is laid
+    // out or asked for its text: painting draws shownText in textWidth
+    // pixels without decoding or measuring the name again. A change of font
+    // empties the width (-1) only.
+    QString text;       // the name as text, as it is (what screen readers read)
+    QString shownText;  // as painted: control characters as their pictures
     int textWidth = -1;
+    // The entry's row while rowGeneration is the tree's (see rowOf).
     int row = -1;
     unsigned rowGeneration = 0;
 
@@ -81,30 +87,6 @@ void TDirectoryOutline::setBeep(std::function<void()> beep)
     m_beep = std::move(beep);
 }
 
-void TDirectoryOutline::setOptions(Options options)
-{
-    m_options = options;
-    rebuildRows();
-}
-
-void TDirectoryOutline::setPictureOpen(const QPixmap& picture)
-{
-    m_pictureOpen = picture;
-    viewport()->update();
-}
-
-void TDirectoryOutline::setPictureClosed(const QPixmap& picture)
-{
-    m_pictureClosed = picture;
-    viewport()->update();
-}
-
-void TDirectoryOutline::setPictureLeaf(const QPixmap& picture)
-{
-    m_pictureLeaf = picture;
-    viewport()->update();
-}
-
 const QPixmap& TDirectoryOutline::picture(Picture which) const
 {
     switch (which) {
@@ -118,12 +100,9 @@ const QPixmap& TDirectoryOutline::picture(Picture which) const
     return m_pictureLeaf;
 }
 
-// With DrawTreeRoot the top-level entry gets a line too, so every level
-// moves one step to the right.
 int TDirectoryOutline::pictureLeft(int level) const
 {
-    const int steps = level + ((m_options & DrawTreeRoot) ? 1 : 0);
-    return steps * kIndent + kPictureLeft;
+    return level * kIndent + kPictureLeft;
 }
 
 int TDirectoryOutline::textLeft(int level) const
@@ -292,7 +271,7 @@ void TDirectoryOutline::rebuildRows(bool replaced)
             }
         }
         for (Node* node : m_visible)
-            m_contentWidth = std::max(m_contentWidth, textLeft(node->level) + textWidth(node) + 2 * kTextPadding);
+            m_contentWidth = std::max(m_contentWidth, textLeft(node->level) + layoutText(node) + 2 * kTextPadding);
     }
     updateScrollBars();
     viewport()->update();
@@ -374,14 +353,15 @@ int TDirectoryOutline::rowOf(const Node* node) const
     return node && node->rowGeneration == m_generation ? node->row : -1;
 }
 
-int TDirectoryOutline::textWidth(Node* node) const
+int TDirectoryOutline::layoutText(Node* node) const
 {
     if (node->text.isNull()) {
         const std::string shown = fold(node->name);
         node->text = QString::fromLocal8Bit(shown.data(), static_cast<qsizetype>(shown.size()));
+        node->shownText = withControlPictures(node->text);
     }
     if (node->textWidth < 0)
-        node->textWidth = fontMetrics().horizontalAdvance(node->text);
+        node->textWidth = fontMetrics().horizontalAdvance(node->shownText);
     return node->textWidth;
 }
 
@@ -460,81 +440,92 @@ int TDirectoryOutline::selectedRow() const
     return rowOf(m_selected);
 }
 
+TDirectoryOutline::Node* TDirectoryOutline::nodeAt(int row) const
+{
+    return row >= 0 && row < rowCount() ? m_visible[static_cast<std::size_t>(row)] : nullptr;
+}
+
 int TDirectoryOutline::rowLevel(int row) const
 {
-    return row >= 0 && row < rowCount() ? m_visible[row]->level : -1;
+    const Node* node = nodeAt(row);
+    return node ? node->level : -1;
 }
 
 QString TDirectoryOutline::rowText(int row) const
 {
-    if (row < 0 || row >= rowCount())
+    Node* node = nodeAt(row);
+    if (!node)
         return {};
-    textWidth(m_visible[row]);
-    return m_visible[row]->text;
+    layoutText(node);
+    return node->text;
+}
+
+QString TDirectoryOutline::rowShownText(int row) const
+{
+    Node* node = nodeAt(row);
+    if (!node)
+        return {};
+    layoutText(node);
+    return node->shownText;
 }
 
 std::string TDirectoryOutline::rowPath(int row) const
 {
-    return row >= 0 && row < rowCount() ? pathOf(m_visible[row]) : std::string();
+    const Node* node = nodeAt(row);
+    return node ? pathOf(node) : std::string();
 }
 
 bool TDirectoryOutline::isRowExpanded(int row) const
 {
-    return row >= 0 && row < rowCount() && m_visible[row]->expanded;
+    const Node* node = nodeAt(row);
+    return node && node->expanded;
 }
 
 bool TDirectoryOutline::isRowExpandable(int row) const
 {
-    return row >= 0 && row < rowCount() && (!m_visible[row]->read || m_visible[row]->hasChildren());
+    const Node* node = nodeAt(row);
+    return node && (!node->read || node->hasChildren());
 }
 
 QRect TDirectoryOutline::rowRect(int row) const
 {
-    if (row < 0 || row >= rowCount())
+    if (!nodeAt(row))
         return {};
     return QRect(0, (row - verticalScrollBar()->value()) * m_rowHeight, viewport()->width(), m_rowHeight);
 }
 
 TDirectoryOutline::Picture TDirectoryOutline::rowPicture(int row) const
 {
-    if (row < 0 || row >= rowCount() || !m_visible[row]->hasChildren())
+    const Node* node = nodeAt(row);
+    if (!node || !node->hasChildren())
         return Picture::Leaf;
-    return m_visible[row]->expanded ? Picture::Open : Picture::Closed;
+    return node->expanded ? Picture::Open : Picture::Closed;
 }
 
 void TDirectoryOutline::selectRow(int row)
 {
-    if (row >= 0 && row < rowCount())
-        select(m_visible[row]);
+    select(nodeAt(row));
 }
 
 void TDirectoryOutline::expandRow(int row)
 {
-    if (row >= 0 && row < rowCount())
-        expand(m_visible[row]);
+    expand(nodeAt(row));
 }
 
 void TDirectoryOutline::collapseRow(int row)
 {
-    if (row >= 0 && row < rowCount())
-        collapse(m_visible[row]);
+    collapse(nodeAt(row));
 }
 
 void TDirectoryOutline::toggleRow(int row)
 {
-    if (row < 0 || row >= rowCount())
+    Node* node = nodeAt(row);
+    if (!node)
         return;
-    Node* node = m_visible[row];
     if (node->expanded)
         collapse(node);
     else
         expand(node);
-}
-
-void TDirectoryOutline::fullExpandRow(int row)
-{
-    if (row >= 0 && row < rowCount())
-        fullExpand(m_visible[row]);
 }
 
 void TDirectoryOutline::keyPressEvent(QKeyEvent* event)
@@ -789,9 +780,7 @@ void TDirectoryOutline::paintEvent(QPaintEvent*)
         // from its parent's picture, and the lines of the ancestors that
         // have entries further down.
         painter.setPen(linePen);
-        if (node->level == 0 && (m_options & DrawTreeRoot)) {
-            painter.drawLine(left + kPictureLeft + kPictureWidth / 2, middle, left + pictureLeft(0) - 1, middle);
-        } else if (node->level > 0) {
+        if (node->level > 0) {
             const int branch = left + pictureLeft(node->level - 1) + kPictureWidth / 2;
             const bool lastChild = node->indexInParent + 1 == static_cast<int>(node->parent->children.size());
             painter.drawLine(branch, top, branch, lastChild ? middle : top + m_rowHeight - 1);
@@ -804,29 +793,25 @@ void TDirectoryOutline::paintEvent(QPaintEvent*)
             }
         }
 
-        // The picture at its own size, centred on the row and cut to it, or
-        // stretched to the row's height.
+        // The picture at its own size, centred on the row and cut to it.
         const QPixmap& shown = picture(rowPicture(row));
-        if (m_options & StretchBitmaps) {
-            painter.drawPixmap(QRect(left + pictureLeft(node->level), top, kPictureWidth, m_rowHeight), shown);
-        } else {
-            painter.save();
-            painter.setClipRect(QRect(0, top, viewport()->width(), m_rowHeight));
-            painter.drawPixmap(left + pictureLeft(node->level), top + (m_rowHeight - shown.height()) / 2, shown);
-            painter.restore();
-        }
+        painter.save();
+        painter.setClipRect(QRect(0, top, viewport()->width(), m_rowHeight));
+        painter.drawPixmap(left + pictureLeft(node->level), top + (m_rowHeight - shown.height()) / 2, shown);
+        painter.restore();
 
-        const int width = textWidth(node);
+        const int width = layoutText(node);
         const QRect textRect(left + textLeft(node->level), top, width + 2 * kTextPadding, m_rowHeight);
         const bool selected = node == m_selected;
         if (selected)
             painter.fillRect(textRect, colours.brush(QPalette::Highlight));
         painter.setPen(colours.color(selected ? QPalette::HighlightedText : QPalette::Text));
         painter.drawText(textRect.adjusted(kTextPadding, 0, -kTextPadding, 0),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, node->text);
-        if (selected && hasFocus() && (m_options & DrawFocusRect)) {
-            // Drawn here rather than by the style: some styles draw focus
-            // frames only after a keyboard focus change.
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, node->shownText);
+        if (selected && hasFocus()) {
+            // The focus rectangle (the window stores the outline with
+            // DrawFocusRect), drawn here rather than by the style: some
+            // styles draw focus frames only after a keyboard focus change.
             QPen dotted(colours.color(QPalette::HighlightedText));
             dotted.setStyle(Qt::DotLine);
             painter.setPen(dotted);

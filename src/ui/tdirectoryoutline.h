@@ -48,24 +48,6 @@ public:
     // 11-pixel, 8-point font at 96 dpi).
     int ItemHeight() const { return m_rowHeight; }
 
-    // The outline's drawing options, as the original's Options set:
-    // [DrawFocusRect] as stored with the window. DrawTreeRoot adds a tree
-    // line to the top-level entry; StretchBitmaps draws the pictures at the
-    // row's height instead of their own size.
-    enum Option { DrawFocusRect = 0x1, DrawTreeRoot = 0x2, StretchBitmaps = 0x4 };
-    Q_DECLARE_FLAGS(Options, Option)
-    Options options() const { return m_options; }
-    void setOptions(Options options);
-
-    // The folder pictures: open and closed for entries with sub-entries,
-    // the leaf picture (a 14 x 14 closed folder) for every other entry.
-    QPixmap PictureOpen() const { return m_pictureOpen; }
-    QPixmap PictureClosed() const { return m_pictureClosed; }
-    QPixmap PictureLeaf() const { return m_pictureLeaf; }
-    void setPictureOpen(const QPixmap& picture);
-    void setPictureClosed(const QPixmap& picture);
-    void setPictureLeaf(const QPixmap& picture);
-
     // What sounds the "not possible" beep; QApplication::beep by default.
     void setBeep(std::function<void()> beep);
 
@@ -75,7 +57,11 @@ public:
     int rowCount() const { return static_cast<int>(m_visible.size()); }
     int selectedRow() const;
     int rowLevel(int row) const;
+    // The entry's name as text, every character as it is (what a screen
+    // reader reads); what the row shows differs in control characters only,
+    // which it shows as pictures (see withControlPictures).
     QString rowText(int row) const;
+    QString rowShownText(int row) const;
     std::string rowPath(int row) const;
     bool isRowExpanded(int row) const;
     Picture rowPicture(int row) const;
@@ -101,8 +87,6 @@ public:
     void expandRow(int row);
     void collapseRow(int row);
     void toggleRow(int row);
-    // Expands `row` and every entry below it that was already read.
-    void fullExpandRow(int row);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -129,6 +113,7 @@ private:
     void select(Node* node);
     void expand(Node* node);
     void collapse(Node* node);
+    // Expands `node` and every entry below it that was already read.
     void fullExpand(Node* node);
     // `replaced`: every entry is new (another drive), so the rows are
     // announced as a whole new list.
@@ -137,8 +122,13 @@ private:
     void announceSelection();
     void announceExpansion(const Node* node);
     int rowOf(const Node* node) const;
+    // The entry shown in `row`, or null for a row out of range.
+    Node* nodeAt(int row) const;
     int pageRows() const;
-    int textWidth(Node* node) const;
+    // Fills the node's text cache (its name as text, as shown, and the
+    // width shown) on first use, which painting, the content width and
+    // rowText rely on; returns the width in pixels.
+    int layoutText(Node* node) const;
     void updateMetrics();
     void updateScrollBars();
     void scrollToRow(int row);
@@ -150,7 +140,9 @@ private:
     zorvane::platform::PathRules m_rules;
     std::unique_ptr<zorvane::platform::DirectoryEnumeration> m_enumeration;
     std::function<void()> m_beep;
-    Options m_options = DrawFocusRect;
+    // The original's PictureOpen, PictureClosed and PictureLeaf: open and
+    // closed folders for entries with sub-entries, the leaf picture (a
+    // 14 x 14 closed folder) for every other entry.
     QPixmap m_pictureOpen;
     QPixmap m_pictureClosed;
     QPixmap m_pictureLeaf;
@@ -170,5 +162,3 @@ private:
 };
 
 }  // namespace zorvane::ui
-
-Q_DECLARE_OPERATORS_FOR_FLAGS(zorvane::ui::TDirectoryOutline::Options)

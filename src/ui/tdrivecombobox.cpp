@@ -24,9 +24,7 @@ TDriveComboBox::TDriveComboBox(QWidget* parent, VolumeSource source)
     setIconSize(QSize(16, 11));
     // Read once here; the first creation of the window lists these same
     // volumes rather than asking the system again moments later.
-    if (!m_volumesFresh)
-        m_volumes = m_source ? m_source() : std::vector<Volume>{};
-    m_volumesFresh = false;
+    m_volumes = m_source ? m_source() : std::vector<Volume>{};
     m_volumesFresh = true;
     m_drive = initialDrive(m_volumes);
     connect(this, &QComboBox::activated, this, &TDriveComboBox::userSelected);
@@ -67,7 +65,9 @@ QString TDriveComboBox::entryText(const Volume& volume)
 
 void TDriveComboBox::createWindow()
 {
-    m_volumes = m_source ? m_source() : std::vector<Volume>{};
+    if (!m_volumesFresh)
+        m_volumes = m_source ? m_source() : std::vector<Volume>{};
+    m_volumesFresh = false;
     {
         // Rebuilding the list is not a user's selection.
         const QSignalBlocker quiet(this);

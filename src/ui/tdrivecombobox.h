@@ -58,7 +58,9 @@ private:
     std::vector<zorvane::platform::Volume> m_volumes;
     std::string m_drive;
     bool m_created = false;
-    bool m_volumesFresh = false;  // m_volumes was read by the constructor
+    // m_volumes was read by the constructor and not listed yet: the first
+    // creation of the window takes them, every later one reads anew.
+    bool m_volumesFresh = false;
 };
 
 }  // namespace zorvane::ui

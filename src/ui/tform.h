@@ -4,7 +4,10 @@
 // on (placement at the screen centre, size following the controls).
 #pragma once
 
+#include <QMargins>
 #include <QWidget>
+
+#include <memory>
 
 namespace zorvane::ui {
 
@@ -12,6 +15,7 @@ class TForm : public QWidget {
     Q_OBJECT
 public:
     explicit TForm(QWidget* parent = nullptr);
+    ~TForm() override;
 
 protected:
     // AutoSize: fixes the client size to the extent of the visible controls,
@@ -22,13 +26,24 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    class FrameWatch;
+
     // poScreenCenter: the outer window at half the difference between the
     // primary screen's full geometry and the window's size, at least 0.
     void centreOnPrimaryScreen();
+    // Once the window manager's frame is known, centres the window again
+    // with its frame and waits no longer.
+    void centreOnceFramed();
+    // The window manager's frame around the window, as the window system
+    // knows it now; none before the window is framed.
+    QMargins frameMargins() const;
 
     bool m_shownBefore = false;
     // Shown before the window manager's frame was known.
     bool m_awaitingFrame = false;
+    // While the frame is awaited: tells of changes to the window's
+    // properties, among them the frame's extents (X11 only).
+    std::unique_ptr<FrameWatch> m_frameWatch;
 };
 
 }  // namespace zorvane::ui

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/tlistbox.h"
 
+#include "ui/control_pictures.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QSize>
 #include <QString>
@@ -37,7 +42,7 @@ void TListBoxModel::Clear()
     endResetModel();
 }
 
-std::string_view TListBoxModel::Line(int index) const
+std::string_view TListBoxModel::line(int index) const
 {
     const auto row = static_cast<std::size_t>(index);
     const std::size_t begin = m_offsets.at(row);
@@ -45,7 +50,15 @@ std::string_view TListBoxModel::Line(int index) const
     return std::string_view(m_bytes).substr(begin, end - begin);
 }
 
-void TListBoxModel::SetItemHeight(int height)
+QString TListBoxModel::lineText(int index) const
+{
+    // Paths come in the system's 8-bit encoding (UTF-8 on Linux, the ANSI
+    // code page on Windows).
+    const std::string_view bytes = line(index);
+    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+void TListBoxModel::setItemHeight(int height)
 {
     if (height == m_itemHeight)
         return;
@@ -58,11 +71,11 @@ void TListBoxModel::scheduleFlush()
 {
     if (m_flushScheduled)
         return;
-    QMetaObject::invokeMethod(this, &TListBoxModel::Flush, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &TListBoxModel::flush, Qt::QueuedConnection);
     m_flushScheduled = true;
 }
 
-void TListBoxModel::Flush()
+void TListBoxModel::flush()
 {
     m_flushScheduled = false;
     if (Count() <= m_announced)
@@ -82,12 +95,12 @@ QVariant TListBoxModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= m_announced)
         return {};
     switch (role) {
-    case Qt::DisplayRole: {
-        // Paths come in the system's 8-bit encoding (UTF-8 on Linux, the
-        // ANSI code page on Windows).
-        const std::string_view line = Line(index.row());
-        return QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size()));
-    }
+    case Qt::DisplayRole:
+        // A control character in a name shows as its picture; the line
+        // itself keeps it.
+        return withControlPictures(lineText(index.row()));
+    case Qt::AccessibleTextRole:
+        return lineText(index.row());
     case Qt::SizeHintRole:
         // A width of 1 keeps the contents as wide as the viewport: a top-to-
         // bottom list stretches its rows to the viewport, so long lines are
@@ -109,6 +122,22 @@ TListBox::TListBox(QWidget* parent) : QListView(parent), m_model(new TListBoxMod
     setTextElideMode(Qt::ElideNone);
     setWordWrap(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+}
+
+// The view's own copy key would take the shown text, with control
+// characters as pictures; a copy takes the line as it is.
+void TListBox::keyPressEvent(QKeyEvent* event)
+{
+#if QT_CONFIG(clipboard)
+    if (event == QKeySequence::Copy) {
+        const QModelIndex current = currentIndex();
+        if (current.isValid())
+            QGuiApplication::clipboard()->setText(m_model->lineText(current.row()));
+        event->accept();
+        return;
+    }
+#endif
+    QListView::keyPressEvent(event);
 }
 
 }  // namespace zorvane::ui

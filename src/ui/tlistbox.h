@@ -38,16 +38,19 @@ public:
     // Removes every line in one step; reports nothing.
     void Clear();
     int Count() const { return static_cast<int>(m_offsets.size()); }
-    std::string_view Line(int index) const;
+    std::string_view line(int index) const;
+    // The line as text, every character as it is; what the list shows
+    // differs in control characters only, which it shows as pictures.
+    QString lineText(int index) const;
 
     int Capacity() const { return m_capacity; }
-    void SetCapacity(int capacity) { m_capacity = capacity; }
+    void setCapacity(int capacity) { m_capacity = capacity; }
 
     int ItemHeight() const { return m_itemHeight; }
-    void SetItemHeight(int height);
+    void setItemHeight(int height);
 
     // Announces the lines added since the last announcement to the views.
-    void Flush();
+    void flush();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -71,14 +74,17 @@ public:
     void Add(std::string_view line) { m_model->Add(line); }
     void Clear() { m_model->Clear(); }
     int Count() const { return m_model->Count(); }
-    std::string Item(int index) const { return std::string(m_model->Line(index)); }
+    std::string Item(int index) const { return std::string(m_model->line(index)); }
 
     int Capacity() const { return m_model->Capacity(); }
-    void SetCapacity(int capacity) { m_model->SetCapacity(capacity); }
+    void setCapacity(int capacity) { m_model->setCapacity(capacity); }
     int ItemHeight() const { return m_model->ItemHeight(); }
-    void SetItemHeight(int height) { m_model->SetItemHeight(height); }
+    void setItemHeight(int height) { m_model->setItemHeight(height); }
 
-    TListBoxModel* Model() const { return m_model; }
+    TListBoxModel* model() const { return m_model; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     TListBoxModel* m_model;

@@ -14,9 +14,9 @@ public:
     explicit TSkinCaption(QObject* parent = nullptr);
 
     bool Active() const { return m_active; }
-    void SetActive(bool active) { m_active = active; }
+    void setActive(bool active) { m_active = active; }
     int SkinAlpha() const { return m_skinAlpha; }
-    void SetSkinAlpha(int alpha) { m_skinAlpha = alpha; }
+    void setSkinAlpha(int alpha) { m_skinAlpha = alpha; }
 
 private:
     bool m_active = true;

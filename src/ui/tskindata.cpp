@@ -5,6 +5,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
+#include <QDebug>
 #include <QEvent>
 #include <QFile>
 #include <QLineEdit>
@@ -41,7 +42,7 @@ bool TSkinData::anySkinActive(const TSkinData* except)
 TSkinData::TSkinData(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("SkinData1"));
-    SetActive(true);
+    setActive(true);
 }
 
 TSkinData::~TSkinData()
@@ -62,15 +63,24 @@ TSkinData::~TSkinData()
     }, Qt::QueuedConnection);
 }
 
-QString TSkinData::StyleSheet()
+QString TSkinData::styleSheet()
 {
-    QFile file(QStringLiteral(":/skin/zorvane.qss"));
-    if (!file.open(QIODevice::ReadOnly))
+    return styleSheetFrom(QStringLiteral(":/skin/zorvane.qss"));
+}
+
+QString TSkinData::styleSheetFrom(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // The window still works without its skin, but a sheet missing from
+        // the build must not pass for an empty one.
+        qCritical().noquote() << QStringLiteral("Cannot read the skin's style sheet %1: %2").arg(path, file.errorString());
         return {};
+    }
     return QString::fromUtf8(file.readAll());
 }
 
-bool TSkinData::Skinnable(const QWidget* widget) const
+bool TSkinData::skinnable(const QWidget* widget) const
 {
     // A control with the tag stays as it is, with everything inside it (a
     // list's scroll bars, a combo box's drop-down); so does every control of
@@ -89,7 +99,7 @@ bool TSkinData::Skinnable(const QWidget* widget) const
         || qobject_cast<const QMenu*>(widget) != nullptr;
 }
 
-void TSkinData::SetActive(bool active)
+void TSkinData::setActive(bool active)
 {
     if (active == m_active)
         return;
@@ -103,7 +113,7 @@ void TSkinData::SetActive(bool active)
         app->installEventFilter(this);
         for (QWidget* widget : QApplication::allWidgets())
             mark(widget);
-        const QString sheet = StyleSheet();
+        const QString sheet = styleSheet();
         if (app->styleSheet() != sheet)
             app->setStyleSheet(sheet);
     } else {
@@ -116,7 +126,7 @@ void TSkinData::SetActive(bool active)
 bool TSkinData::mark(QWidget* widget)
 {
     QString kind;
-    if (Skinnable(widget))
+    if (skinnable(widget))
         kind = widget->isWindow() ? QStringLiteral("window") : QStringLiteral("control");
     if (widget->property(kSkinnedProperty).toString() == kind)
         return false;

@@ -25,17 +25,21 @@ public:
 
     bool Active() const { return m_active; }
     // Turning the skin off gives every window the platform's plain look.
-    void SetActive(bool active);
+    void setActive(bool active);
 
     int DisableTag() const { return m_disableTag; }
-    void SetDisableTag(int tag) { m_disableTag = tag; }
+    void setDisableTag(int tag) { m_disableTag = tag; }
 
     // The style sheet compiled into the program.
-    static QString StyleSheet();
+    static QString styleSheet();
+    // The style sheet in the file or resource at `path`; when it cannot be
+    // read, an empty sheet after a critical message that names the path and
+    // the reason.
+    static QString styleSheetFrom(const QString& path);
 
     // Whether the skin takes `widget` (its kind, its tag and its parents'
     // tags), whatever the skin's state.
-    bool Skinnable(const QWidget* widget) const;
+    bool skinnable(const QWidget* widget) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

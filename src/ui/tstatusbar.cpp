@@ -24,12 +24,12 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent), m_panel(new QLabel
     setSizeGripEnabled(true);
 }
 
-void TStatusBar::SetPanelText(const QString& text)
+void TStatusBar::setPanelText(const QString& text)
 {
     m_panel->setText(text);
 }
 
-QString TStatusBar::PanelText() const
+QString TStatusBar::panelText() const
 {
     return m_panel->text();
 }

@@ -15,9 +15,9 @@ public:
     explicit TStatusBar(QWidget* parent = nullptr);
 
     // The one panel's text, shown centred with a lowered bevel.
-    void SetPanelText(const QString& text);
-    QString PanelText() const;
-    QLabel* Panel() const { return m_panel; }
+    void setPanelText(const QString& text);
+    QString panelText() const;
+    QLabel* panel() const { return m_panel; }
 
 private:
     QLabel* m_panel;

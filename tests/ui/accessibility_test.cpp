@@ -449,7 +449,7 @@ private slots:
         list.resize(377, 137);
         for (const char* line : {"/srv/a.pas", "/srv/文件.pas", "/srv/z/b.pas"})
             list.Add(line);
-        list.Model()->Flush();
+        list.model()->flush();
         list.show();
         list.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&list));
@@ -473,6 +473,28 @@ private slots:
         QVERIFY(!accessible->child(0)->state().selected);
         QVERIFY(!accessible->child(2)->state().selected);
         QCOMPARE(accessible->child(1)->role(), QAccessible::ListItem);
+    }
+
+    // A name with control characters shows them as pictures, but is read
+    // as it is, in the tree and in the results list.
+    void namesAreReadWithTheirControlCharacters()
+    {
+        m_tree->dir("new\nline\t");
+        QVERIFY(showOutline(*m_tree));
+        m_outline->expandRow(0);
+        int row = 0;
+        while (row < m_outline->rowCount() && m_outline->rowPath(row) != m_tree->path("new\nline\t"))
+            ++row;
+        QVERIFY(row < m_outline->rowCount());
+        QCOMPARE(m_outline->rowShownText(row), QStringLiteral(u"new\u240Aline\u2409"));
+        QCOMPARE(tree()->child(row)->text(QAccessible::Name), QStringLiteral("new\nline\t"));
+
+        TListBox list;
+        list.Add("/srv/new\nline\t.pas");
+        list.model()->flush();
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&list);
+        QCOMPARE(list.model()->index(0, 0).data().toString(), QStringLiteral(u"/srv/new\u240Aline\u2409.pas"));
+        QCOMPARE(accessible->child(0)->text(QAccessible::Name), QStringLiteral("/srv/new\nline\t.pas"));
     }
 
     void windowsCarryTheProgramIcon()

@@ -10,7 +10,7 @@
 #include <string>
 
 using zorvane::app::ApplicationTitle;
-using zorvane::app::WithPeriod;
+using zorvane::app::withPeriod;
 
 namespace {
 QByteArray bytes(const std::string& text)
@@ -87,7 +87,7 @@ private slots:
     {
         QFETCH(QByteArray, message);
         QFETCH(QByteArray, shown);
-        QCOMPARE(bytes(WithPeriod(message.toStdString())), shown);
+        QCOMPARE(bytes(withPeriod(message.toStdString())), shown);
     }
 };
 

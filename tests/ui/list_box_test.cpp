@@ -5,6 +5,8 @@
 #include "app/tapplication.h"
 #include "ui/tlistbox.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -33,7 +35,7 @@ private slots:
     void capacityErrorKeepsEarlierLines()
     {
         TListBox list;
-        list.SetCapacity(3);
+        list.setCapacity(3);
         TListBoxSink sink(list);
         sink.append("one");
         sink.append("two");
@@ -121,6 +123,56 @@ private slots:
         QCOMPARE(list.Item(0), std::string("/tmp/caf\xe9.pas"));
         QCOMPARE(list.model()->index(0, 0).data().toString(), QString("/tmp/caf\uFFFD.pas"));
         QCOMPARE(list.model()->index(1, 0).data().toString(), QString("/tmp/文件.pas"));
+    }
+
+    // A control character in a name shows as its picture (a newline would
+    // cut the line, a tab stretch it); the line, what screen readers read
+    // and what a copy takes keep the name as it is.
+    void controlCharactersShowAsPictures_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("newline") << QByteArray("/tmp/new\nline.pas") << QStringLiteral(u"/tmp/new\u240Aline.pas");
+        QTest::newRow("carriage return") << QByteArray("/tmp/a\r.pas") << QStringLiteral(u"/tmp/a\u240D.pas");
+        QTest::newRow("tab") << QByteArray("/tmp/a\tb.pas") << QStringLiteral(u"/tmp/a\u2409b.pas");
+        QTest::newRow("escape") << QByteArray("/tmp/\x1b[31mred.pas") << QStringLiteral(u"/tmp/\u241B[31mred.pas");
+        QTest::newRow("delete") << QByteArray("/tmp/x\x7fy.pas") << QStringLiteral(u"/tmp/x\u2421y.pas");
+        QTest::newRow("mixed with UTF-8") << QByteArray("/tmp/文件\n\t名é\x7f.pas")
+                                          << QStringLiteral(u"/tmp/文件\u240A\u2409名é\u2421.pas");
+        QTest::newRow("next to bytes that are not UTF-8") << QByteArray("/tmp/caf\xe9\n.pas")
+                                                          << QStringLiteral(u"/tmp/caf\uFFFD\u240A.pas");
+        QByteArray every;
+        QString pictures;
+        for (char16_t c = 0; c < 0x20; ++c) {
+            every.append(static_cast<char>(c));
+            pictures.append(QChar(static_cast<char16_t>(0x2400 + c)));
+        }
+        every.append('\x7f');
+        pictures.append(QChar(u'\u2421'));
+        QTest::newRow("every C0 character, NUL first, and DEL") << every << pictures;
+        QTest::newRow("space and tilde are no controls") << QByteArray("/tmp/ ~.pas") << QStringLiteral("/tmp/ ~.pas");
+    }
+
+    void controlCharactersShowAsPictures()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, shown);
+        TListBox list;
+        list.resize(377, 137);
+        list.Add(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
+        QCoreApplication::processEvents();
+        const QModelIndex row = list.model()->index(0, 0);
+        QCOMPARE(row.data(Qt::DisplayRole).toString(), shown);
+        QCOMPARE(list.Item(0), line.toStdString());
+        const QString exact = QString::fromLocal8Bit(line);
+        QCOMPARE(row.data(Qt::AccessibleTextRole).toString(), exact);
+
+        list.show();
+        list.setFocus(Qt::OtherFocusReason);
+        list.setCurrentIndex(row);
+        QGuiApplication::clipboard()->clear();
+        QTest::keySequence(&list, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), exact);
     }
 
     void settingsOfTheStandardListBox()

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSizeGrip>
@@ -69,7 +70,7 @@ QString textOf(const QWidget* control)
     if (auto* button = qobject_cast<const QAbstractButton*>(control))
         return button->text();
     if (auto* bar = qobject_cast<const zorvane::ui::TStatusBar*>(control))
-        return bar->PanelText();
+        return bar->panelText();
     return {};
 }
 
@@ -102,8 +103,8 @@ private slots:
         QCOMPARE(m_form->font().family(), QStringLiteral("MS Sans Serif"));
         QCOMPARE(m_form->font().styleHint(), QFont::SansSerif);
         QCOMPARE(m_form->lbFiles->ItemHeight(), 13);
-        QCOMPARE(m_form->stat1->PanelText(), QStringLiteral("https://zorvane.example"));
-        QCOMPARE(m_form->stat1->Panel()->alignment(), Qt::AlignCenter);
+        QCOMPARE(m_form->stat1->panelText(), QStringLiteral("https://zorvane.example"));
+        QCOMPARE(m_form->stat1->panel()->alignment(), Qt::AlignCenter);
         QVERIFY(m_form->stat1->isSizeGripEnabled());
     }
 
@@ -280,6 +281,18 @@ private slots:
         QCOMPARE(m_form->SkinCaption1->Active(), true);
     }
 
+    // A sheet that cannot be read is reported, not taken for an empty one.
+    void skinSheetThatCannotBeReadIsReported()
+    {
+        QTest::ignoreMessage(QtCriticalMsg,
+                             QRegularExpression(QStringLiteral("^Cannot read the skin's style sheet "
+                                                               ":/skin/missing\\.qss: .+")));
+        QVERIFY(zorvane::ui::TSkinData::styleSheetFrom(QStringLiteral(":/skin/missing.qss")).isEmpty());
+
+        const QString compiledIn = zorvane::ui::TSkinData::styleSheet();
+        QVERIFY(compiledIn.contains(QLatin1String(zorvane::ui::TSkinData::kSkinnedProperty)));
+    }
+
     void skinHonoursDisableTag()
     {
         const char* property = zorvane::ui::TSkinData::kSkinnedProperty;
@@ -317,7 +330,7 @@ private slots:
         for (QWidget* control : controls)
             before.append(control->geometry());
         const QImage skinned = m_form->grab().toImage();
-        m_form->SkinData1->SetActive(false);
+        m_form->SkinData1->setActive(false);
         QVERIFY(qApp->styleSheet().isEmpty());
         // The skin shows: the window looks different without it, the
         // labels' text aside.
@@ -333,7 +346,7 @@ private slots:
         QCOMPARE(m_form->size(), QSize(408, 352));
         for (int i = 0; i < controls.size(); ++i)
             QCOMPARE(controls[i]->geometry(), before[i]);
-        m_form->SkinData1->SetActive(true);
+        m_form->SkinData1->setActive(true);
         QVERIFY(!qApp->styleSheet().isEmpty());
         for (int i = 0; i < controls.size(); ++i)
             QCOMPARE(controls[i]->geometry(), before[i]);
@@ -344,7 +357,7 @@ private slots:
         m_form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
         m_form->lbFiles->Clear();
-        m_form->lbFiles->SetCapacity(3);
+        m_form->lbFiles->setCapacity(3);
         m_form->edtFileMask->setText(QStringLiteral("*"));
 
         ShownBox seen;
@@ -369,7 +382,7 @@ private slots:
         m_form->edtFileMask->selectAll();
         QTest::keyClicks(m_form->edtFileMask, QStringLiteral("*.pas"));
         QCOMPARE(m_form->edtFileMask->text(), QStringLiteral("*.pas"));
-        m_form->lbFiles->SetCapacity(INT_MAX);
+        m_form->lbFiles->setCapacity(INT_MAX);
     }
 
     void errorFromAnyHandlerAfterItsCleanUp()

@@ -257,8 +257,8 @@ private:
         QTest::keyClick(m_form->edtFileMask, Qt::Key_V, Qt::ControlModifier);
     }
 
-    // Clicks the search button, lets the window catch up, and says whether
-    // the list shows every line it holds.
+    // Clicks the search button and lets the window catch up: the list's
+    // batched announcement of its new lines has reached the view after it.
     void search()
     {
         QTest::mouseClick(m_form->btnSearchForFiles, Qt::LeftButton);
@@ -269,7 +269,7 @@ private:
 
     void watchOpens(int failAfterOpen = 0)
     {
-        m_form->SetEnumerationSource(
+        m_form->setEnumerationSource(
             [this, failAfterOpen] { return std::make_unique<WatchingEnumeration>(m_opens, failAfterOpen); });
     }
 
@@ -415,7 +415,7 @@ private slots:
         if (outOfMemory)
             watchOpens(2);  // memory runs out once the walk enters "many"
         else
-            m_form->lbFiles->SetCapacity(5);
+            m_form->lbFiles->setCapacity(5);
         search();
 
         QTRY_COMPARE(m_boxes->seen.size(), std::size_t(1));
@@ -435,8 +435,8 @@ private slots:
 
         // Usable again: the next search lists everything.
         zorvane::testing::disarmAllocationBudget();
-        m_form->SetEnumerationSource(nullptr);
-        m_form->lbFiles->SetCapacity(INT_MAX);
+        m_form->setEnumerationSource(nullptr);
+        m_form->lbFiles->setCapacity(INT_MAX);
         QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
         search();
         QCOMPARE(linesOf(*m_form), all);
@@ -447,7 +447,7 @@ private slots:
     {
         QVERIFY(choose("/").isEmpty());
         QCOMPARE(m_form->dolDirectories->Directory(), std::string("/"));
-        m_form->SetEnumerationSource([] { return std::make_unique<RootEnumeration>(); });
+        m_form->setEnumerationSource([] { return std::make_unique<RootEnumeration>(); });
         typeMask(QStringLiteral("*"));
         search();
         QCOMPARE(linesOf(*m_form), (std::vector<std::string>{"/Readme.TXT", "/sub/Main.PAS"}));

@@ -361,6 +361,57 @@ private slots:
         QCOMPARE(currentDirectory(), m_tree->path(name));
     }
 
+    // A control character in a name shows as its picture; the row's text
+    // and path keep the name as it is, and the directory is entered by it.
+    void controlCharactersInNamesShowAsPictures_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("newline") << QByteArray("new\nline") << QStringLiteral(u"new\u240Aline");
+        QTest::newRow("carriage return") << QByteArray("cr\r") << QStringLiteral(u"cr\u240D");
+        QTest::newRow("tab") << QByteArray("tab\there") << QStringLiteral(u"tab\u2409here");
+        QTest::newRow("escape") << QByteArray("esc\x1b[0m") << QStringLiteral(u"esc\u241B[0m");
+        QTest::newRow("delete") << QByteArray("del\x7f") << QStringLiteral(u"del\u2421");
+        QTest::newRow("mixed with UTF-8") << QByteArray("文件\n名\t") << QStringLiteral(u"文件\u240A名\u2409");
+    }
+
+    void controlCharactersInNamesShowAsPictures()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, shown);
+        m_tree->dir(name.toStdString());
+        m_outline->expandRow(0);
+        const int row = rowNamed(QString::fromUtf8(name));
+        QVERIFY(row > 0);
+        QCOMPARE(m_outline->rowShownText(row), shown);
+        QCOMPARE(m_outline->rowText(row), QString::fromUtf8(name));
+        QCOMPARE(m_outline->rowPath(row), m_tree->path(name.toStdString()));
+        m_outline->selectRow(row);
+        QCOMPARE(currentDirectory(), m_tree->path(name.toStdString()));
+    }
+
+    // What is painted is the shown text: a tree whose directory is named
+    // with a tab looks like one whose directory is named with its picture.
+    void aControlCharacterIsPaintedAsItsPicture()
+    {
+        const auto look = [](const std::string& name) {
+            TestTree tree;
+            tree.dir(name);
+            TDirectoryOutline outline;
+            outline.resize(213, 121);
+            outline.show();
+            outline.setDrive(tree.root());
+            outline.expandRow(0);
+            // Only the directory's own row: the root's row names the
+            // temporary directory, which differs between the two trees.
+            const QRect row = outline.rowRect(1);
+            return outline.viewport()->grab(row).toImage();
+        };
+        const QImage tab = look("x\ty");
+        QCOMPARE(tab, look("x\u2409y"));
+        QVERIFY(tab != look("x y"));
+    }
+
     void aDirectoryGoneBeforeItIsReadGetsNoEntriesAndNoMessage()
     {
         m_outline->expandRow(0);

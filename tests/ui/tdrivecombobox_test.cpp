@@ -124,8 +124,11 @@ private slots:
         auto picker = newPicker();
         QSignalSpy changes(picker.get(), &TDriveComboBox::changed);
         QCOMPARE(changes.count(), 0);
+        QCOMPARE(m_listed, 1);
         picker->show();
         QCOMPARE(changes.count(), 1);
+        // The first window lists what the constructor read.
+        QCOMPARE(m_listed, 1);
         QCOMPARE(picker->count(), 3);
         QCOMPARE(picker->currentIndex(), 1);
         QCOMPARE(picker->currentText(), QString::fromStdString(m_tree->path("one") + " [stick]"));
@@ -135,23 +138,31 @@ private slots:
         picker->hide();
         picker->show();
         QCOMPARE(changes.count(), 1);
+        QCOMPARE(m_listed, 1);
         picker->recreateWindow();
         QCOMPARE(changes.count(), 2);
+        QCOMPARE(m_listed, 2);
         QFont font = picker->font();
         font.setPixelSize(font.pixelSize() > 0 ? font.pixelSize() + 3 : 15);
         picker->setFont(font);
         QCOMPARE(changes.count(), 3);
+        QCOMPARE(m_listed, 3);
         QCOMPARE(picker->Drive(), m_tree->path("one"));
     }
 
+    // Read by the constructor for the first window, then anew for each
+    // re-created one.
     void theListIsReadWhenTheWindowIsCreated()
     {
         auto picker = newPicker();
-        picker->show();
         m_volumes.push_back(volume(m_tree->path("three")));
+        picker->show();
+        QCOMPARE(picker->count(), 3);
+        m_volumes.push_back(volume(m_tree->path("four")));
         QCOMPARE(picker->count(), 3);
         picker->recreateWindow();
-        QCOMPARE(picker->count(), 4);
+        QCOMPARE(picker->count(), 5);
+        QCOMPARE(picker->volumes().size(), std::size_t(5));
     }
 
     void announcesAUserSelectionTwiceWhenItChangesTheDrive()
