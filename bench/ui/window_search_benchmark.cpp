@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     }
     std::size_t bytes = 0;
     for (int i = 0; i < lines; ++i)
-        bytes += form.lbFiles->model()->line(i).size();
+        bytes += form.lbFiles->listModel()->line(i).size();
     std::vector<double> sorted = seconds;
     std::sort(sorted.begin(), sorted.end());
     struct rusage usage {};

@@ -81,7 +81,8 @@ public:
     int ItemHeight() const { return m_model->ItemHeight(); }
     void setItemHeight(int height) { m_model->setItemHeight(height); }
 
-    TListBoxModel* model() const { return m_model; }
+    // The same object as model(), with the list's own functions.
+    TListBoxModel* listModel() const { return m_model; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -449,7 +449,7 @@ private slots:
         list.resize(377, 137);
         for (const char* line : {"/srv/a.pas", "/srv/文件.pas", "/srv/z/b.pas"})
             list.Add(line);
-        list.model()->flush();
+        list.listModel()->flush();
         list.show();
         list.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&list));
@@ -491,7 +491,7 @@ private slots:
 
         TListBox list;
         list.Add("/srv/new\nline\t.pas");
-        list.model()->flush();
+        list.listModel()->flush();
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&list);
         QCOMPARE(list.model()->index(0, 0).data().toString(), QStringLiteral(u"/srv/new\u240Aline\u2409.pas"));
         QCOMPARE(accessible->child(0)->text(QAccessible::Name), QStringLiteral("/srv/new\nline\t.pas"));
