@@ -15,6 +15,7 @@ TEST(EscapeForTerminal, ControlBytesAndBrokenUtf8BecomeVisibleEscapes)
         std::string text;
         std::string shown;
     };
+    // clang-format off
     const Row rows[] = {
         {"/plain/path name.pas", "/plain/path name.pas"},
         {"caf\xc3\xa9/\xe4\xb8\xad\xe6\x96\x87/\xf0\x9f\x98\x80", "caf\xc3\xa9/\xe4\xb8\xad\xe6\x96\x87/\xf0\x9f\x98\x80"},
@@ -31,6 +32,7 @@ TEST(EscapeForTerminal, ControlBytesAndBrokenUtf8BecomeVisibleEscapes)
         {"surrogate\xed\xa0\x80", "surrogate\\xed\\xa0\\x80"},
         {"cut\xe4\xb8", "cut\\xe4\\xb8"},
     };
+    // clang-format on
     for (const Row& row : rows)
         EXPECT_EQ(escapeForTerminal(row.text), row.shown) << row.shown;
 }

@@ -34,6 +34,7 @@ TEST_P(ErrorMessages, FollowTheOriginalTexts)
     EXPECT_EQ(error.errorCode(), GetParam().code);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Errno, ErrorMessages,
                          ::testing::Values(MessageCase{ENOENT, "File not found"},
                                            MessageCase{ENAMETOOLONG, "Invalid filename"},
@@ -44,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Errno, ErrorMessages,
                                            MessageCase{EPERM, "File access denied"},
                                            MessageCase{ENOTDIR, "I/O error 20"},
                                            MessageCase{EIO, "I/O error 5"}));
+// clang-format on
 
 using testing::TestTree;
 

@@ -32,6 +32,7 @@ TEST_P(WildcardTest, MatchesAsTheDialectSays)
     EXPECT_EQ(Wildcard(c.mask, '/').matches(c.name), c.matches) << "mask '" << c.mask << "' name '" << c.name << "'";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Dialect, WildcardTest, ::testing::Values(
     // suffix masks, ASCII letters without regard to case
     MaskCase{"*.pas", "main.pas", true},
@@ -100,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Dialect, WildcardTest, ::testing::Values(
     MaskCase{std::string("*\0", 2), "a", false},
     // backslash is an ordinary byte where it is not the separator
     MaskCase{"a\\b", "a\\b", true}));
+// clang-format on
 
 TEST(WildcardSeparator, TheSystemSeparatorMakesAMaskMatchNothing)
 {
@@ -162,6 +164,7 @@ TEST_P(WildcardLetterCaseTest, MatchesEveryLetterWithoutRegardToCase)
     EXPECT_EQ(Wildcard(c.mask, '\\', &letters).matches(c.name), c.matches);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(BeyondAscii, WildcardLetterCaseTest, ::testing::Values(
     // exact, suffix, prefix and general masks, either side upper case
     MaskCase{"CAF\xC3\x89.PAS", "caf\xC3\xA9.pas", true},
@@ -197,6 +200,7 @@ INSTANTIATE_TEST_SUITE_P(BeyondAscii, WildcardLetterCaseTest, ::testing::Values(
     MaskCase{"*.", "\xC3\xA9t\xC3\xA9", true},
     MaskCase{"\xC3\x89\\*", "\xC3\xA9", false},
     MaskCase{"", "\xC3\xA9", false}));
+// clang-format on
 
 TEST(WildcardLetterCase, AsciiNamesAndMasksNeverReachIt)
 {

@@ -50,6 +50,7 @@ TEST(AppendPathDelimiter, LooksAtTheLastByteOnly)
         char separator;
         std::string expected;
     };
+    // clang-format off
     const Row rows[] = {
         {"c:\\", '\\', "c:\\"},
         {"c:\\work", '\\', "c:\\work\\"},
@@ -60,6 +61,7 @@ TEST(AppendPathDelimiter, LooksAtTheLastByteOnly)
         {"/usr", '/', "/usr/"},
         {"/usr\\", '/', "/usr\\/"},
     };
+    // clang-format on
     for (const Row& row : rows)
         EXPECT_EQ(AppendPathDelimiter(row.path, row.separator), row.expected) << row.path;
 }
@@ -97,11 +99,15 @@ TEST(SearchPaths, OneSeparatorBetweenDirectoryAndNameAndAllAsciiLowered)
     MemoryFileSystem fs;
     fs.addFile("C:\\Readme.TXT");
     fs.addFile("C:\\Work\\Src\\Main.PAS");
+    // clang-format off
     fs.addFile("C:\\Work\\\xC3\x9C" "ber\\\xC3\x84" "Ab.PAS");  // UTF-8 letters keep their case
+    // clang-format on
 
     EXPECT_EQ(search(fs, "C:\\", "*.txt"), Lines{"c:\\readme.txt"});
+    // clang-format off
     EXPECT_EQ(search(fs, "C:\\Work", "*.pas"),
               (Lines{"c:\\work\\src\\main.pas", "c:\\work\\\xC3\x9C" "ber\\\xC3\x84" "ab.pas"}));
+    // clang-format on
     EXPECT_EQ(search(fs, "C:\\Work\\", "main.pas"), Lines{"c:\\work\\src\\main.pas"});
 }
 

@@ -193,12 +193,14 @@ private slots:
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("name");
+        // clang-format off
         QTest::newRow("drive picker") << "dcbDrives" << "搜索路径";
         QTest::newRow("mask field") << "edtFileMask" << "文件名称";
         QTest::newRow("search button") << "btnSearchForFiles" << "搜索";
         QTest::newRow("results list") << "lbFiles" << "搜索结果";
         QTest::newRow("directory tree") << "dolDirectories" << "目录树";
         QTest::newRow("close button") << "btnClose" << "关闭";
+        // clang-format on
     }
 
     // In the captions' language: no Latin letter in a name or description.
@@ -230,8 +232,10 @@ private slots:
     {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("field");
+        // clang-format off
         QTest::newRow("search path") << "Label1" << "dcbDrives";
         QTest::newRow("file name") << "lblFileMask" << "edtFileMask";
+        // clang-format on
     }
 
     // The caption is the field's buddy and its label for a screen reader,

@@ -15,8 +15,10 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("report");
+        // clang-format off
         QTest::newRow("close button") << "click=btnClose" << "zorvaneclicker: clicking btnClose";
         QTest::newRow("caption close box") << "close" << "zorvaneclicker: closing Zorvanev1.2";
+        // clang-format on
     }
 
     void closingEndsWithExitCodeZero()

@@ -217,6 +217,7 @@ private slots:
         QTest::addColumn<QString>("expansion");
         QTest::addColumn<int>("beeps");
 
+        // clang-format off
         QTest::newRow("Left on the root beeps") << "Left" << "." << "" << 1;
         QTest::newRow("Right on a collapsed entry beeps") << "Right" << "." << "" << 1;
         QTest::newRow("Ctrl+Up on the only top-level entry beeps") << "C-Up" << "." << "" << 1;
@@ -244,6 +245,7 @@ private slots:
         QTest::newRow("Ctrl+keypad * works from the root") << "+ Down Down + - Down KP-C-*" << "b" << ".,A" << 0;
         QTest::newRow("Page Down and Page Up") << "+ PgDn" << "b" << "." << 0;
         QTest::newRow("Page Up returns") << "+ PgDn PgUp" << "." << "." << 0;
+        // clang-format on
     }
 
     void keys()

@@ -94,7 +94,9 @@ const std::string kDirectory = "\xE7\x9B\xAE\xE5\xBD\x95";      // 目录
 const std::string kEteUpper = "\xC3\x89T\xC3\x89";              // ÉTÉ
 const std::string kEteLower = "\xC3\xA9t\xC3\xA9";              // été
 const std::string kCafeLower = "caf\xC3\xA9";                   // café
+// clang-format off
 const std::string kDonnees = "Donn\xC3\xA9" "es";               // Données
+// clang-format on
 const std::string kResume = "R\xC3\xA9sum\xC3\xA9";             // Résumé
 
 TEST(Win32CodePage, TheProgramsSpeakUtf8ThroughTheirManifest)
@@ -192,7 +194,9 @@ TEST_F(Win32UnicodeNamesTest, TheToolListsEveryNameAndMatchesEveryLetterWithoutR
         {"", "??.pas", {kChinese + ".pas"}},
         {"", "CAF\xC3\x89.PAS", {kCafeLower + ".pas"}},
         {"", "x.pas", {kEteLower + "\\x.pas", kDirectory + "\\x.pas"}},
+        // clang-format off
         {"", "R\xC3\xA9SUM\xC3\x89.*", {"donn\xC3\xA9" "es\\r\xC3\xA9sum\xC3\xA9.txt"}},
+        // clang-format on
         {kDirectory, "*", {kDirectory + "\\x.pas"}},
         {kEteUpper, "*.PAS", {kEteLower + "\\x.pas"}},
     };
@@ -279,7 +283,9 @@ TEST_F(Win32UnicodeNamesTest, WithoutTheManifestWhatTheCodePageCannotSpellIsRefu
         GTEST_SKIP() << "the names below are spelt for code page 1252, not " << codePage;
     const auto result = runWin32Process(tool("zorvane-find-ansi.exe"), {tree.path(kDonnees), "R\xC3\x89SUM\xC3\x89.*"});
     EXPECT_EQ(result.exitCode, 0u) << result.err;
+    // clang-format off
     EXPECT_EQ(result.out, lowered(tree.root()) + "\\donn\xE9" "es\\r\xE9sum\xE9.txt\r\n");
+    // clang-format on
 }
 
 // A chain of folders that runs well past MAX_PATH, made through the W
