@@ -90,9 +90,11 @@ private:
 // Names as a tree holds them: a tenth matching in mixed case, near misses.
 std::vector<std::string> sampleNames(bool matching)
 {
-    static const char* const kMatching[] = {"unit12.pas", "Form3.PAS", "main.Pas", "a_rather_long_file_name_for_a_unit.pAs"};
-    static const char* const kOther[] = {"unit12.pascal", "Form3.pas.bak", "main.dcu", "readme.txt", "Makefile",
-                                         "a_rather_long_file_name_for_a_unit.dfm", "x.c", "notes_pas"};
+    static const char* const kMatching[] = {"unit12.pas", "Form3.PAS", "main.Pas",
+                                            "a_rather_long_file_name_for_a_unit.pAs"};
+    static const char* const kOther[] = {"unit12.pascal", "Form3.pas.bak", "main.dcu",
+                                         "readme.txt",    "Makefile",      "a_rather_long_file_name_for_a_unit.dfm",
+                                         "x.c",           "notes_pas"};
     std::vector<std::string> names;
     if (matching)
         names.assign(std::begin(kMatching), std::end(kMatching));
@@ -118,9 +120,18 @@ void matchNames(benchmark::State& state, const char* mask, bool matching)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * views.size()));
 }
 
-void BM_MaskSuffixMatches(benchmark::State& state) { matchNames(state, "*.pas", true); }
-void BM_MaskSuffixRejects(benchmark::State& state) { matchNames(state, "*.pas", false); }
-void BM_MaskGeneralRejects(benchmark::State& state) { matchNames(state, "*unit*.p?s", false); }
+void BM_MaskSuffixMatches(benchmark::State& state)
+{
+    matchNames(state, "*.pas", true);
+}
+void BM_MaskSuffixRejects(benchmark::State& state)
+{
+    matchNames(state, "*.pas", false);
+}
+void BM_MaskGeneralRejects(benchmark::State& state)
+{
+    matchNames(state, "*unit*.p?s", false);
+}
 BENCHMARK(BM_MaskSuffixMatches);
 BENCHMARK(BM_MaskSuffixRejects);
 BENCHMARK(BM_MaskGeneralRejects);
@@ -143,8 +154,14 @@ void enumerateLargeDirectory(benchmark::State& state, const char* mask)
     state.SetItemsProcessed(static_cast<std::int64_t>(entries));
 }
 
-void BM_EnumerateLargeDirectory(benchmark::State& state) { enumerateLargeDirectory(state, "*.*"); }
-void BM_EnumerateLargeDirectoryMasked(benchmark::State& state) { enumerateLargeDirectory(state, "*.pas"); }
+void BM_EnumerateLargeDirectory(benchmark::State& state)
+{
+    enumerateLargeDirectory(state, "*.*");
+}
+void BM_EnumerateLargeDirectoryMasked(benchmark::State& state)
+{
+    enumerateLargeDirectory(state, "*.pas");
+}
 BENCHMARK(BM_EnumerateLargeDirectory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnumerateLargeDirectoryMasked)->Unit(benchmark::kMillisecond);
 

@@ -70,12 +70,13 @@ private:
 
 constexpr std::array<std::string_view, 4> kMatching{".pas", ".PAS", ".Pas", ".pAs"};
 // Near misses first: they must be rejected by every tool.
-constexpr std::array<std::string_view, 12> kOther{
-    ".pascal", ".pas.bak", ".pas~", "_pas", ".pa", ".dcu", ".dfm", ".txt", ".c", ".h", ".md", ""};
+constexpr std::array<std::string_view, 12> kOther{".pascal", ".pas.bak", ".pas~", "_pas", ".pa", ".dcu",
+                                                  ".dfm",    ".txt",     ".c",    ".h",   ".md", ""};
 constexpr std::array<std::string_view, 10> kFileStems{
-    "unit", "Form", "main", "readme", "Überblick", "notes ", "data-set", "x", "a_rather_long_file_name_for_a_unit", "Résumé"};
-constexpr std::array<std::string_view, 8> kDirectoryStems{
-    "src", "Lib", "docs", "tests", "Modules", "build output", "vendor", "dir.pas"};
+    "unit",  "Form", "main", "readme", "Überblick", "notes ", "data-set", "x", "a_rather_long_file_name_for_a_unit",
+    "Résumé"};
+constexpr std::array<std::string_view, 8> kDirectoryStems{"src",     "Lib",          "docs",   "tests",
+                                                          "Modules", "build output", "vendor", "dir.pas"};
 constexpr std::array<std::string_view, 5> kHiddenDirectories{".git", ".cache", ".svn", ".hidden.pas", ".config"};
 
 class Generator {
@@ -85,13 +86,15 @@ public:
     // Fills `directory` with about `budget` entries in all, below it included.
     void fill(const Directory& directory, std::uint64_t budget, bool hidden)
     {
-        const std::uint64_t fileCount = std::min<std::uint64_t>(budget, m_random.below(2 * m_shape.filesPerDirectory + 1));
+        const std::uint64_t fileCount =
+            std::min<std::uint64_t>(budget, m_random.below(2 * m_shape.filesPerDirectory + 1));
         for (std::uint64_t i = 0; i < fileCount; ++i)
             makeFile(directory, i, hidden);
         budget -= fileCount;
 
         if (!hidden && budget > 2 && m_random.perMille(m_shape.hiddenDirectoryPerMille)) {
-            const std::uint64_t share = std::min<std::uint64_t>(budget, 2 + m_random.below(m_shape.filesPerDirectory + 1));
+            const std::uint64_t share =
+                std::min<std::uint64_t>(budget, 2 + m_random.below(m_shape.filesPerDirectory + 1));
             Directory child(directory.fd(), std::string(kHiddenDirectories[m_random.below(kHiddenDirectories.size())]));
             ++m_counts.directories;
             fill(child, share - 1, true);
@@ -179,10 +182,10 @@ void generateFlatDirectory(const std::string& root, std::uint64_t files, std::ui
 std::string describe(const TreeShape& shape)
 {
     return "zorvane-fixture-tree v1 seed=" + std::to_string(shape.seed) + " entries=" + std::to_string(shape.entries)
-        + " files-per-directory=" + std::to_string(shape.filesPerDirectory) + " fan-out=" + std::to_string(shape.fanOut)
-        + " match-per-mille=" + std::to_string(shape.matchPerMille)
-        + " hidden-directory-per-mille=" + std::to_string(shape.hiddenDirectoryPerMille)
-        + " hidden-file-per-mille=" + std::to_string(shape.hiddenFilePerMille);
+           + " files-per-directory=" + std::to_string(shape.filesPerDirectory)
+           + " fan-out=" + std::to_string(shape.fanOut) + " match-per-mille=" + std::to_string(shape.matchPerMille)
+           + " hidden-directory-per-mille=" + std::to_string(shape.hiddenDirectoryPerMille)
+           + " hidden-file-per-mille=" + std::to_string(shape.hiddenFilePerMille);
 }
 
 }  // namespace zorvane::bench

@@ -18,9 +18,9 @@
 static char path[8192];
 static char out[BUFFER_SIZE];
 static size_t outFilled;
-static const char *suffix;
+static const char* suffix;
 static size_t suffixLength;
-static char *buffers[MAX_DEPTH];
+static char* buffers[MAX_DEPTH];
 
 static void flushOut(void)
 {
@@ -45,11 +45,11 @@ static void emit(size_t length)
     outFilled += length + 1;
 }
 
-static int endsWith(const char *name, size_t length)
+static int endsWith(const char* name, size_t length)
 {
     if (length < suffixLength)
         return 0;
-    const char *tail = name + length - suffixLength;
+    const char* tail = name + length - suffixLength;
     for (size_t i = 0; i < suffixLength; ++i) {
         char c = tail[i];
         if (c >= 'A' && c <= 'Z')
@@ -72,13 +72,13 @@ static void walk(size_t length, int depth)
         perror("floor");
         exit(1);
     }
-    char *buffer = buffers[depth];
+    char* buffer = buffers[depth];
     ssize_t got;
     while ((got = getdents64(fd, buffer, BUFFER_SIZE)) > 0) {
         for (ssize_t at = 0; at < got;) {
-            const struct dirent64 *entry = (const struct dirent64 *)(buffer + at);
+            const struct dirent64* entry = (const struct dirent64*)(buffer + at);
             at += entry->d_reclen;
-            const char *name = entry->d_name;
+            const char* name = entry->d_name;
             size_t nameLength = strlen(name);
             if (length + nameLength + 2 > sizeof path)
                 continue;
@@ -99,7 +99,7 @@ static void walk(size_t length, int depth)
     path[length] = '\0';
 }
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc != 3) {
         fputs("usage: floor ROOT SUFFIX\n", stderr);

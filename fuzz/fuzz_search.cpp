@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ++at;  // the 0xFF that ends the tree
     const std::size_t limit = at < size ? data[at++] : 1000;
-    const std::string mask = at < size ? std::string(reinterpret_cast<const char*>(data + at), std::min<std::size_t>(size - at, 32)) : "*";
+    const std::string mask =
+        at < size ? std::string(reinterpret_cast<const char*>(data + at), std::min<std::size_t>(size - at, 32)) : "*";
 
     std::vector<std::string> expected;
     zorvane::testing::twoPassSearch([&] { return fs.newEnumeration(); }, "C:\\R", mask,

@@ -31,10 +31,8 @@ void showErrorMessage(std::string_view message, std::string_view title)
     const QPointer<QWidget> focused = QApplication::focusWidget();
 
     const std::string text = withPeriod(message);
-    QMessageBox box(QMessageBox::Critical,
-                    QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
-                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                    QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok);
     box.setObjectName(QStringLiteral("ErrorDisplay"));
     box.setTextFormat(Qt::PlainText);
     // Every other window of the program waits while the box is open.

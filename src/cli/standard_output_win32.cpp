@@ -38,8 +38,7 @@ bool isConsole(std::FILE* stream)
 {
     const HANDLE handle = handleOf(stream);
     DWORD mode = 0;
-    return handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) == FILE_TYPE_CHAR
-           && ::GetConsoleMode(handle, &mode);
+    return handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) == FILE_TYPE_CHAR && ::GetConsoleMode(handle, &mode);
 }
 
 bool writeConsole(std::FILE* stream, std::string_view text)

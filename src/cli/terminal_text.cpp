@@ -47,10 +47,18 @@ std::string escapeForTerminal(std::string_view text)
             continue;
         }
         switch (byte) {
-        case '\\': out += backslash(); break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
+        case '\\':
+            out += backslash();
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
         default:
             if (byte < 0x20 || byte == 0x7F)
                 appendHex(out, byte);

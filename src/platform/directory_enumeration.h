@@ -92,10 +92,7 @@ public:
 
     // Another enumeration of the same file system, independent of this one,
     // keeping at most `keptDirectories` directories open.
-    virtual std::unique_ptr<DirectoryEnumeration> newSibling(std::size_t /*keptDirectories*/) const
-    {
-        return nullptr;
-    }
+    virtual std::unique_ptr<DirectoryEnumeration> newSibling(std::size_t /*keptDirectories*/) const { return nullptr; }
 
     // Hands over the only level (opened with open() or openBelow()), whose
     // listing has ended, and closes the enumeration.

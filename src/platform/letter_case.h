@@ -57,8 +57,7 @@ std::size_t wellFormedCharacterLength(std::string_view text);
 
 // Calls `run(piece)` for each longest run of well-formed UTF-8 characters
 // in `text` and `byte(piece)` for each single byte between them, in order.
-template <typename Run, typename Byte>
-void forEachWellFormedRun(std::string_view text, Run&& run, Byte&& byte)
+template <typename Run, typename Byte> void forEachWellFormedRun(std::string_view text, Run&& run, Byte&& byte)
 {
     std::size_t start = 0;
     std::size_t at = 0;

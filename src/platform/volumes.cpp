@@ -27,19 +27,18 @@ namespace {
 // File systems that hold no files of the user's: the kernel's views of
 // itself, memory and container layers.
 constexpr std::array<std::string_view, 26> kPseudoTypes = {
-    "proc",      "sysfs",      "cgroup",   "cgroup2",  "devtmpfs", "devpts",   "tmpfs",   "securityfs", "debugfs",
-    "tracefs",   "configfs",   "fusectl",  "mqueue",   "hugetlbfs", "pstore",  "bpf",     "binfmt_misc", "autofs",
-    "efivarfs",  "overlay",    "nsfs",     "ramfs",    "rpc_pipefs", "selinuxfs", "devfs", "fdescfs"};
+    "proc",     "sysfs",    "cgroup",  "cgroup2", "devtmpfs",   "devpts",    "tmpfs", "securityfs",  "debugfs",
+    "tracefs",  "configfs", "fusectl", "mqueue",  "hugetlbfs",  "pstore",    "bpf",   "binfmt_misc", "autofs",
+    "efivarfs", "overlay",  "nsfs",    "ramfs",   "rpc_pipefs", "selinuxfs", "devfs", "fdescfs"};
 
 // The system's own folders, and where it mounts its own file systems.
-constexpr std::array<std::string_view, 9> kSystemFolders = {"/run", "/dev",  "/sys", "/proc", "/snap",
+constexpr std::array<std::string_view, 9> kSystemFolders = {"/run",  "/dev", "/sys", "/proc", "/snap",
                                                             "/boot", "/efi", "/var", "/tmp"};
 
 // Where users and administrators mount what users work on.
 constexpr std::array<std::string_view, 4> kUserFolders = {"/home", "/media", "/mnt", "/srv"};
 
-template <std::size_t N>
-bool isAmong(std::string_view text, const std::array<std::string_view, N>& list)
+template <std::size_t N> bool isAmong(std::string_view text, const std::array<std::string_view, N>& list)
 {
     return std::find(list.begin(), list.end(), text) != list.end();
 }
@@ -51,10 +50,10 @@ bool isAtOrBelow(std::string_view path, std::string_view folder)
     return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
-template <std::size_t N>
-bool isAtOrBelowAny(std::string_view path, const std::array<std::string_view, N>& folders)
+template <std::size_t N> bool isAtOrBelowAny(std::string_view path, const std::array<std::string_view, N>& folders)
 {
-    return std::any_of(folders.begin(), folders.end(), [&](std::string_view folder) { return isAtOrBelow(path, folder); });
+    return std::any_of(folders.begin(), folders.end(),
+                       [&](std::string_view folder) { return isAtOrBelow(path, folder); });
 }
 
 // Below /run/media/USER/, where desktops mount a user's removable media.
@@ -142,8 +141,8 @@ const Volume* volumeHolding(std::string_view path, const std::vector<Volume>& vo
         if (root.empty() || path.size() < root.size() || !sameBytes(path.substr(0, root.size()), root, foldsCase))
             continue;
         // "/media/usb" holds "/media/usb" and "/media/usb/x", not "/media/usb2".
-        const bool endsAtSeparator = root.back() == separator || path.size() == root.size()
-                                     || path[root.size()] == separator;
+        const bool endsAtSeparator =
+            root.back() == separator || path.size() == root.size() || path[root.size()] == separator;
         if (!endsAtSeparator)
             continue;
         if (!best || root.size() > best->root.size())

@@ -74,8 +74,7 @@ VolumeKind mountKind(std::string_view type, std::string_view root, bool removabl
 // platform's, and with `foldsCase` roots compare without regard to ASCII case.
 // Returns nullptr when none holds it (a Windows network path, or an empty
 // path).
-const Volume* volumeHolding(std::string_view path, const std::vector<Volume>& volumes,
-                            char separator, bool foldsCase);
+const Volume* volumeHolding(std::string_view path, const std::vector<Volume>& volumes, char separator, bool foldsCase);
 
 // The volumes the drive picker offers. Windows: the logical drives a..z that
 // are removable, fixed, network, CD-ROM or RAM disks (GetLogicalDrives,

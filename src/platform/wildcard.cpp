@@ -101,11 +101,9 @@ std::string normalise(std::string_view pattern)
 
 }  // namespace
 
-Wildcard::Wildcard(std::string_view mask, char separator, const LetterCase* letterCase)
-    : m_letterCase(letterCase)
+Wildcard::Wildcard(std::string_view mask, char separator, const LetterCase* letterCase) : m_letterCase(letterCase)
 {
-    if (mask.empty() || mask.find('/') != std::string_view::npos
-        || mask.find(separator) != std::string_view::npos)
+    if (mask.empty() || mask.find('/') != std::string_view::npos || mask.find(separator) != std::string_view::npos)
         return;
 
     // Compiled in the folded form in which the names beyond ASCII are
@@ -145,7 +143,8 @@ void Wildcard::addAlternative(std::string_view pattern)
         return;
 
     Alternative& alternative = m_alternatives[m_count++];
-    alternative.minLength = static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return c != '*'; }));
+    alternative.minLength =
+        static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return c != '*'; }));
     const auto wildcards = std::count_if(text.begin(), text.end(), isWildcard);
     if (wildcards == 0) {
         alternative.kind = Kind::Exact;

@@ -5,9 +5,9 @@
 
 namespace zorvane::search {
 
+using platform::passesFilter;
 using platform::attr::Directory;
 using platform::attr::ReparsePoint;
-using platform::passesFilter;
 
 namespace {
 constexpr platform::Attributes kWanted = kFileWanted | kSubdirectoryWanted;
@@ -28,15 +28,17 @@ bool IsDotEntry(std::string_view name)
 
 bool isEnteredDirectory(const platform::DirectoryEntry& entry)
 {
-    return passesFilter(entry.attributes, kSubdirectoryWanted)
-           && (entry.attributes & Directory) != 0
+    return passesFilter(entry.attributes, kSubdirectoryWanted) && (entry.attributes & Directory) != 0
            && (entry.attributes & ReparsePoint) == 0  // links and junctions
            && !IsDotEntry(entry.name);
 }
 
-FileSearch::FileSearch(platform::DirectoryEnumeration& enumeration, ResultSink& sink,
-                       std::string_view mask, platform::PathRules rules, WalkOptions options)
-    : m_enumeration(enumeration), m_sink(sink), m_mask(mask, rules.separator, rules.letterCase), m_rules(rules),
+FileSearch::FileSearch(platform::DirectoryEnumeration& enumeration, ResultSink& sink, std::string_view mask,
+                       platform::PathRules rules, WalkOptions options)
+    : m_enumeration(enumeration),
+      m_sink(sink),
+      m_mask(mask, rules.separator, rules.letterCase),
+      m_rules(rules),
       m_options(std::move(options))
 {
 }

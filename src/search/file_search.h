@@ -53,8 +53,8 @@ std::size_t defaultThreadCount();
 class FileSearch {
 public:
     // `mask` is compiled once here and read, never changed, by every level.
-    FileSearch(platform::DirectoryEnumeration& enumeration, ResultSink& sink,
-               std::string_view mask, platform::PathRules rules, WalkOptions options = {});
+    FileSearch(platform::DirectoryEnumeration& enumeration, ResultSink& sink, std::string_view mask,
+               platform::PathRules rules, WalkOptions options = {});
 
     // Appends to the sink the full path of every matching file in
     // `directory` and below. A directory that cannot be read contributes

@@ -297,12 +297,12 @@ void FileSearch::ParallelWalk::readBelow(DirectoryEnumeration& enumeration, cons
                                          Node& node, bool ahead) const
 {
     const platform::EnumerationGuard guard(enumeration);
-    const Outcome first = enumeration.openBelow(*parent.held, parent.subdirectoryName(index),
-                                                parent.subdirectories[index].id, kWanted);
+    const Outcome first =
+        enumeration.openBelow(*parent.held, parent.subdirectoryName(index), parent.subdirectories[index].id, kWanted);
     if (first == Outcome::Error) {
         node.error = enumeration.error();
-        node.retry = node.error == std::errc::too_many_files_open
-                     || node.error == std::errc::too_many_files_open_in_system;
+        node.retry =
+            node.error == std::errc::too_many_files_open || node.error == std::errc::too_many_files_open_in_system;
         return;
     }
     node.opened = true;
@@ -317,8 +317,8 @@ void FileSearch::ParallelWalk::readBelow(DirectoryEnumeration& enumeration, cons
 // unreadable (`childHeld`: its descriptor stays counted, for its own
 // subdirectories; `retry`: it is to be opened again). Returns the parent's held directory
 // when that was the last subdirectory, to be closed outside the mutex.
-std::unique_ptr<platform::HeldDirectory> FileSearch::ParallelWalk::openedBelow(Node& parent, bool childHeld,
-                                                                               bool retry, Wake& wake)
+std::unique_ptr<platform::HeldDirectory> FileSearch::ParallelWalk::openedBelow(Node& parent, bool childHeld, bool retry,
+                                                                               Wake& wake)
 {
     std::unique_ptr<platform::HeldDirectory> released;
     std::size_t closed = childHeld ? 0 : 1;
@@ -377,8 +377,8 @@ void FileSearch::ParallelWalk::walkAlone(Node& parent, std::size_t index)
 {
     DirectoryEnumeration& enumeration = *m_alone;
     const platform::EnumerationGuard guard(enumeration);
-    const Outcome first = enumeration.openBelow(*parent.held, parent.subdirectoryName(index),
-                                                parent.subdirectories[index].id, kWanted);
+    const Outcome first =
+        enumeration.openBelow(*parent.held, parent.subdirectoryName(index), parent.subdirectories[index].id, kWanted);
     std::unique_ptr<platform::HeldDirectory> released;
     Wake wakes;
     {
@@ -650,8 +650,7 @@ void FileSearch::ParallelWalk::run(Outcome first)
                      && taken.back()->subdirectories.empty() && !taken.back()->retry
                      && parent.subdirectories[parent.taken].listing->ready
                      && !parent.subdirectories[parent.taken].listing->retry);
-            if (m_buffersFull && m_bufferedListings <= kBufferedListings / 2
-                && m_bufferedBytes <= kBufferedBytes / 2) {
+            if (m_buffersFull && m_bufferedListings <= kBufferedListings / 2 && m_bufferedBytes <= kBufferedBytes / 2) {
                 m_buffersFull = false;
                 wakes.readers = true;
             }

@@ -22,8 +22,7 @@ constexpr QSize kAutoSizeMinimum(401, 325);
 
 const char* const kMakerAddress = "https://zorvane.example";
 
-template <typename Control>
-Control* place(Control* control, const char* name, int left, int top, int width, int height)
+template <typename Control> Control* place(Control* control, const char* name, int left, int top, int width, int height)
 {
     control->setObjectName(QString::fromLatin1(name));
     control->setGeometry(left, top, width, height);
@@ -83,8 +82,7 @@ TMainForm::TMainForm(QWidget* parent) : TForm(parent), m_enumerationSource(platf
         QString description;
     } accessibleTexts[] = {
         {dcbDrives, QStringLiteral("搜索路径"), QStringLiteral("要搜索的驱动器")},
-        {edtFileMask, QStringLiteral("文件名称"),
-         QStringLiteral("要查找的文件名；* 代表任意多个字符，? 代表一个字符")},
+        {edtFileMask, QStringLiteral("文件名称"), QStringLiteral("要查找的文件名；* 代表任意多个字符，? 代表一个字符")},
         {btnSearchForFiles, QStringLiteral("搜索"), QStringLiteral("在所选目录及其下的所有目录中搜索文件")},
         {lbFiles, QStringLiteral("搜索结果"), QStringLiteral("找到的文件的完整路径")},
         {dolDirectories, QStringLiteral("目录树"), QStringLiteral("要搜索的目录")},

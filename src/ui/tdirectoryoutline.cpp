@@ -232,9 +232,8 @@ void TDirectoryOutline::read(Node* node)
             found.push_back({std::move(key), std::move(name), entry.id});
         }
     }
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-        return a.key != b.key ? a.key < b.key : a.name < b.name;
-    });
+    std::sort(found.begin(), found.end(),
+              [](const Found& a, const Found& b) { return a.key != b.key ? a.key < b.key : a.name < b.name; });
 
     node->children.reserve(found.size());
     for (auto& entry : found) {

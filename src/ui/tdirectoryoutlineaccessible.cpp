@@ -173,9 +173,7 @@ QString TDirectoryOutlineRowAccessible::text(QAccessible::Text t) const
     }
 }
 
-void TDirectoryOutlineRowAccessible::setText(QAccessible::Text, const QString&)
-{
-}
+void TDirectoryOutlineRowAccessible::setText(QAccessible::Text, const QString&) {}
 
 // The whole width of the tree's viewport, on the screen.
 QRect TDirectoryOutlineRowAccessible::rect() const
@@ -244,11 +242,19 @@ void TDirectoryOutlineRowAccessible::doAction(const QString& actionName)
     const int row = m_row;
     if (actionName == pressAction()) {
         QMetaObject::invokeMethod(
-            m_outline.data(), [outline = m_outline, row] { if (outline) outline->selectRow(row); },
+            m_outline.data(),
+            [outline = m_outline, row] {
+                if (outline)
+                    outline->selectRow(row);
+            },
             Qt::QueuedConnection);
     } else if (actionName == toggleAction()) {
         QMetaObject::invokeMethod(
-            m_outline.data(), [outline = m_outline, row] { if (outline) outline->toggleRow(row); },
+            m_outline.data(),
+            [outline = m_outline, row] {
+                if (outline)
+                    outline->toggleRow(row);
+            },
             Qt::QueuedConnection);
     }
 }

@@ -17,8 +17,7 @@ using zorvane::platform::VolumeKind;
 
 TDriveComboBox::TDriveComboBox(QWidget* parent) : TDriveComboBox(parent, &zorvane::platform::systemVolumes) {}
 
-TDriveComboBox::TDriveComboBox(QWidget* parent, VolumeSource source)
-    : QComboBox(parent), m_source(std::move(source))
+TDriveComboBox::TDriveComboBox(QWidget* parent, VolumeSource source) : QComboBox(parent), m_source(std::move(source))
 {
     setEditable(false);
     setIconSize(QSize(16, 11));
@@ -45,8 +44,8 @@ std::string TDriveComboBox::initialDrive(const std::vector<Volume>& volumes) con
     const std::string current = zorvane::platform::currentDirectory();
     if (const Volume* holding = zorvane::platform::volumeHolding(current, volumes, rules.separator, rules.foldsCase))
         return holding->root;
-    const auto fixed = std::find_if(volumes.begin(), volumes.end(),
-                                    [](const Volume& v) { return v.kind == VolumeKind::Fixed; });
+    const auto fixed =
+        std::find_if(volumes.begin(), volumes.end(), [](const Volume& v) { return v.kind == VolumeKind::Fixed; });
     if (fixed != volumes.end())
         return fixed->root;
     return volumes.empty() ? std::string() : volumes.front().root;
@@ -56,10 +55,12 @@ QString TDriveComboBox::entryText(const Volume& volume)
 {
     const QString name = QString::fromLocal8Bit(volume.name.data(), static_cast<qsizetype>(volume.name.size()));
     if (volume.kind == VolumeKind::Network && !volume.remote.empty())
-        return name + QLatin1Char(' ') + QString::fromLocal8Bit(volume.remote.data(), static_cast<qsizetype>(volume.remote.size())).toLower();
+        return name + QLatin1Char(' ')
+               + QString::fromLocal8Bit(volume.remote.data(), static_cast<qsizetype>(volume.remote.size())).toLower();
     if (!volume.labelRead)
         return name;
-    const QString label = QString::fromLocal8Bit(volume.label.data(), static_cast<qsizetype>(volume.label.size())).toLower();
+    const QString label =
+        QString::fromLocal8Bit(volume.label.data(), static_cast<qsizetype>(volume.label.size())).toLower();
     return name + QStringLiteral(" [") + label + QLatin1Char(']');
 }
 

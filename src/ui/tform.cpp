@@ -49,7 +49,12 @@ public:
         // Filters see an event before Qt does: the form looks once Qt has
         // marked the frame as changed.
         QMetaObject::invokeMethod(
-            m_form.data(), [form = m_form] { if (form) form->centreOnceFramed(); }, Qt::QueuedConnection);
+            m_form.data(),
+            [form = m_form] {
+                if (form)
+                    form->centreOnceFramed();
+            },
+            Qt::QueuedConnection);
 #else
         (void)eventType;
         (void)message;
@@ -61,9 +66,7 @@ private:
     QPointer<TForm> m_form;
 };
 
-TForm::TForm(QWidget* parent) : QWidget(parent)
-{
-}
+TForm::TForm(QWidget* parent) : QWidget(parent) {}
 
 TForm::~TForm() = default;
 

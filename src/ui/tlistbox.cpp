@@ -12,9 +12,7 @@
 
 namespace zorvane::ui {
 
-TListBoxModel::TListBoxModel(QObject* parent) : QAbstractListModel(parent)
-{
-}
+TListBoxModel::TListBoxModel(QObject* parent) : QAbstractListModel(parent) {}
 
 void TListBoxModel::Add(std::string_view line)
 {

@@ -57,10 +57,13 @@ TSkinData::~TSkinData()
     // The window that owns this skin is being torn down and cannot be
     // searched now; whether another skin still needs the sheet is decided
     // once control is back in the event loop.
-    QMetaObject::invokeMethod(app, [app] {
-        if (!anySkinActive(nullptr))
-            app->setStyleSheet(QString());
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app,
+        [app] {
+            if (!anySkinActive(nullptr))
+                app->setStyleSheet(QString());
+        },
+        Qt::QueuedConnection);
 }
 
 QString TSkinData::styleSheet()
@@ -74,7 +77,8 @@ QString TSkinData::styleSheetFrom(const QString& path)
     if (!file.open(QIODevice::ReadOnly)) {
         // The window still works without its skin, but a sheet missing from
         // the build must not pass for an empty one.
-        qCritical().noquote() << QStringLiteral("Cannot read the skin's style sheet %1: %2").arg(path, file.errorString());
+        qCritical().noquote()
+            << QStringLiteral("Cannot read the skin's style sheet %1: %2").arg(path, file.errorString());
         return {};
     }
     return QString::fromUtf8(file.readAll());
@@ -89,14 +93,11 @@ bool TSkinData::skinnable(const QWidget* widget) const
         if (hasTag(w, m_disableTag))
             return false;
     }
-    return widget->isWindow()
-        || qobject_cast<const QAbstractButton*>(widget) != nullptr
-        || qobject_cast<const QComboBox*>(widget) != nullptr
-        || qobject_cast<const QLineEdit*>(widget) != nullptr
-        || qobject_cast<const QScrollBar*>(widget) != nullptr
-        || qobject_cast<const QAbstractScrollArea*>(widget) != nullptr
-        || qobject_cast<const QStatusBar*>(widget) != nullptr
-        || qobject_cast<const QMenu*>(widget) != nullptr;
+    return widget->isWindow() || qobject_cast<const QAbstractButton*>(widget) != nullptr
+           || qobject_cast<const QComboBox*>(widget) != nullptr || qobject_cast<const QLineEdit*>(widget) != nullptr
+           || qobject_cast<const QScrollBar*>(widget) != nullptr
+           || qobject_cast<const QAbstractScrollArea*>(widget) != nullptr
+           || qobject_cast<const QStatusBar*>(widget) != nullptr || qobject_cast<const QMenu*>(widget) != nullptr;
 }
 
 void TSkinData::setActive(bool active)

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -163,8 +163,8 @@ TEST_F(CliTest, AClosedPipeEndsTheToolQuietlyButNotAsASuccess)
 {
     ProcessOptions closed;
     closed.closeStdout = true;
-    const auto brokenPipe = runProcess({"/bin/sh", "-c", "trap '' PIPE; exec \"$0\" \"$@\"", kTool, tree.root(), "*"},
-                                       closed);
+    const auto brokenPipe =
+        runProcess({"/bin/sh", "-c", "trap '' PIPE; exec \"$0\" \"$@\"", kTool, tree.root(), "*"}, closed);
     EXPECT_EQ(brokenPipe.signal, SIGPIPE) << brokenPipe.exitCode;
     EXPECT_EQ(brokenPipe.err, "");
 }
@@ -176,8 +176,12 @@ TEST_F(CliTest, ReportsEveryDirectoryItCannotReadAndSearchesTheRest)
     tree.file("bad\x1b[31m\n/hidden-by-failure.pas");
     const std::string r = tree.root();
     const std::string rootName = r.substr(r.rfind('/') + 1);
-    const std::vector<std::string> everything{r + "/-odd/dash.pas", r + "/.hidden.pas", r + "/B.PAS", r + "/a.pas",
-                                              r + "/bad\x1b[31m\n/hidden-by-failure.pas", r + "/src/deep/more.pas",
+    const std::vector<std::string> everything{r + "/-odd/dash.pas",
+                                              r + "/.hidden.pas",
+                                              r + "/B.PAS",
+                                              r + "/a.pas",
+                                              r + "/bad\x1b[31m\n/hidden-by-failure.pas",
+                                              r + "/src/deep/more.pas",
                                               r + "/src/unit.pas"};
     auto without = [&](std::vector<std::string> removed) {
         std::vector<std::string> kept;
@@ -196,7 +200,8 @@ TEST_F(CliTest, ReportsEveryDirectoryItCannotReadAndSearchesTheRest)
     const std::vector<Row> rows = {
         {"open:src:EACCES", without({r + "/src/unit.pas", r + "/src/deep/more.pas"}),
          "cannot read '" + r + "/src': Permission denied\n", 1},
-        {"open:deep:EIO", without({r + "/src/deep/more.pas"}), "cannot read '" + r + "/src/deep': Input/output error\n", 1},
+        {"open:deep:EIO", without({r + "/src/deep/more.pas"}), "cannot read '" + r + "/src/deep': Input/output error\n",
+         1},
         {"open:deep:ENOMEM", without({r + "/src/deep/more.pas"}),
          "cannot read '" + r + "/src/deep': Cannot allocate memory\n", 1},
         {"open:deep:EMFILE", without({r + "/src/deep/more.pas"}),
@@ -208,8 +213,8 @@ TEST_F(CliTest, ReportsEveryDirectoryItCannotReadAndSearchesTheRest)
         // directory's siblings, from its parent.
         {"getdents:src:EIO", without({r + "/src/unit.pas", r + "/src/deep/more.pas"}),
          "cannot read '" + r + "/src': Input/output error\n", 1},
-        {"getdents:deep:EIO", without({r + "/src/deep/more.pas"}), "cannot read '" + r + "/src/deep': Input/output error\n",
-         1},
+        {"getdents:deep:EIO", without({r + "/src/deep/more.pas"}),
+         "cannot read '" + r + "/src/deep': Input/output error\n", 1},
         {"open:bad\x1b[31m\n:EACCES", without({r + "/bad\x1b[31m\n/hidden-by-failure.pas"}),
          "cannot read '" + r + "/bad\\x1b[31m\\n': Permission denied\n", 1},
         {"open:src:EIO,open:deep:EACCES", without({r + "/src/unit.pas", r + "/src/deep/more.pas"}),
@@ -229,11 +234,13 @@ TEST_F(CliTest, ReportsEveryDirectoryItCannotReadAndSearchesTheRest)
             ProcessOptions options;
             const char* sanitizer = std::getenv("ASAN_OPTIONS");
             options.environment = {"LD_PRELOAD=" ZORVANE_FAULT_LIBRARY, "ZORVANE_FAULTS=" + row.faults,
-                                   "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":verify_asan_link_order=0"};
+                                   "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "")
+                                       + ":verify_asan_link_order=0"};
             const auto result = runProcess({kTool, "-0", "-j", threads, r, "*.pas"}, options);
             EXPECT_EQ(result.exitCode, row.exitCode) << row.faults << ", -j " << threads;
             EXPECT_EQ(splitSorted(result.out, '\0'), row.listed) << row.faults << ", -j " << threads;
-            EXPECT_EQ(result.err, row.err.empty() ? "" : "zorvane-find: " + row.err) << row.faults << ", -j " << threads;
+            EXPECT_EQ(result.err, row.err.empty() ? "" : "zorvane-find: " + row.err)
+                << row.faults << ", -j " << threads;
         }
     }
 }

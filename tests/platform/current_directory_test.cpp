@@ -161,8 +161,8 @@ struct EnterCase {
 // failure leaves the process in "start".
 TEST_F(CurrentDirectoryTest, EntersADirectoryBelowARootOnlyThroughDirectoriesThatAreStillThere)
 {
-    for (const char* dir : {"start", "top/mid/leaf", "outside/mid/leaf", "top/closed/inner", "top/nosearch",
-                            "top/searchonly/in"})
+    for (const char* dir :
+         {"start", "top/mid/leaf", "outside/mid/leaf", "top/closed/inner", "top/nosearch", "top/searchonly/in"})
         tree.dir(dir);
     tree.file("top/plain");
     tree.symlink("top/link", "../outside/mid");
@@ -193,9 +193,13 @@ TEST_F(CurrentDirectoryTest, EntersADirectoryBelowARootOnlyThroughDirectoriesTha
         {"a name going up", "", {"top", ".."}, false, nullptr, EINVAL, "Invalid filename"},
         {"a name holding a separator", "", {"top/mid"}, false, nullptr, EINVAL, "Invalid filename"},
         {"a name too long", "", {"top", tooLong}, false, nullptr, ENAMETOOLONG, "Invalid filename"},
-        {"a directory without search permission", "", {"top", "nosearch"}, true, nullptr, EACCES,
-         "File access denied"},
-        {"one without any permission on the way", "", {"top", "closed", "inner"}, true, nullptr, EACCES,
+        {"a directory without search permission", "", {"top", "nosearch"}, true, nullptr, EACCES, "File access denied"},
+        {"one without any permission on the way",
+         "",
+         {"top", "closed", "inner"},
+         true,
+         nullptr,
+         EACCES,
          "File access denied"},
         {"a directory that can be searched but not read", "", {"top", "searchonly"}, true, "top/searchonly", 0, ""},
         {"and passed through", "", {"top", "searchonly", "in"}, true, "top/searchonly/in", 0, ""},
@@ -237,7 +241,7 @@ TEST_F(CurrentDirectoryTest, ADirectoryMovedIntoTheListedOnesPlaceIsNotEntered)
     setCurrentDirectory(tree.root());
 
     for (const std::vector<ListedDirectory>& way : {std::vector<ListedDirectory>{{"top", 0}, {"mid", listed.st_ino}},
-                                                     {{"top", 0}, {"mid", listed.st_ino}, {"leaf", 0}}}) {
+                                                    {{"top", 0}, {"mid", listed.st_ino}, {"leaf", 0}}}) {
         SCOPED_TRACE(way.size());
         const Attempt attempt = tryEnter(tree.root(), way);
         EXPECT_EQ(attempt.code, ENOENT);

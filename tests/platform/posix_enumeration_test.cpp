@@ -16,7 +16,8 @@ using testing::TestTree;
 // The search's file pass: files of every kind, hidden and system ones too.
 constexpr Attributes kFilePass = attr::Hidden | attr::System | attr::Device;
 
-std::map<std::string, Attributes> listAll(DirectoryEnumeration& enumeration, const std::string& pattern, Attributes wanted)
+std::map<std::string, Attributes> listAll(DirectoryEnumeration& enumeration, const std::string& pattern,
+                                          Attributes wanted)
 {
     std::map<std::string, Attributes> seen;
     for (auto step = enumeration.open(pattern, wanted); step == Outcome::Entry; step = enumeration.next())
@@ -64,15 +65,20 @@ TEST_F(PosixEnumerationTest, AppliesTheNamePatternAndTheFilter)
 {
     using namespace attr;
     const auto files = listAll(*enumeration, tree.root() + "/*.PAS", kFilePass);
-    const std::map<std::string, Attributes> expectedFiles = {
-        {"plain.pas", 0}, {".hidden.pas", Hidden}, {"to-file.pas", ReparsePoint},
-        {"dangling.pas", ReparsePoint}, {"pipe.pas", 0}};
+    const std::map<std::string, Attributes> expectedFiles = {{"plain.pas", 0},
+                                                             {".hidden.pas", Hidden},
+                                                             {"to-file.pas", ReparsePoint},
+                                                             {"dangling.pas", ReparsePoint},
+                                                             {"pipe.pas", 0}};
     EXPECT_EQ(files, expectedFiles);
 
     const auto directories = listAll(*enumeration, tree.root() + "/*.*", 0x10);
-    const std::map<std::string, Attributes> expectedDirectories = {
-        {"plain.pas", 0}, {"sub", Directory}, {"to-sub", Directory | ReparsePoint},
-        {"to-file.pas", ReparsePoint}, {"dangling.pas", ReparsePoint}, {"pipe.pas", 0}};
+    const std::map<std::string, Attributes> expectedDirectories = {{"plain.pas", 0},
+                                                                   {"sub", Directory},
+                                                                   {"to-sub", Directory | ReparsePoint},
+                                                                   {"to-file.pas", ReparsePoint},
+                                                                   {"dangling.pas", ReparsePoint},
+                                                                   {"pipe.pas", 0}};
     EXPECT_EQ(directories, expectedDirectories);
 }
 

@@ -19,7 +19,8 @@ Volume volumeAt(std::string root, VolumeKind kind = VolumeKind::Fixed)
     return volume;
 }
 
-MountEntry mounted(std::string root, bool valid = true, bool ready = true, bool isDirectory = true, std::string label = {})
+MountEntry mounted(std::string root, bool valid = true, bool ready = true, bool isDirectory = true,
+                   std::string label = {})
 {
     MountEntry mount;
     mount.volume = volumeAt(std::move(root));
@@ -81,9 +82,9 @@ TEST(MountedVolumes, AlwaysKeepsTheRoot)
 
 TEST(MountedVolumes, KeepsTheLastOfSeveralMountsOnOneRoot)
 {
-    const auto kept = usableMountedVolumes({mounted("/mnt/data", true, true, true, "under"), mounted("/"),
-                                            mounted("/mnt/data", true, true, true, "over")},
-                                           kOnTheRoot);
+    const auto kept = usableMountedVolumes(
+        {mounted("/mnt/data", true, true, true, "under"), mounted("/"), mounted("/mnt/data", true, true, true, "over")},
+        kOnTheRoot);
     ASSERT_EQ(roots(kept), (std::vector<std::string>{"/", "/mnt/data"}));
     EXPECT_EQ(kept[1].label, "over");
     // The one on top decides whether the root is shown at all.

@@ -253,15 +253,15 @@ TEST(WellFormedUtf8, TakesWhatASystemsConverterTakes)
         {"\xF0\x9F\x98\x80", 4},
         {"\xF4\x8F\xBF\xBF", 4},  // U+10FFFF
         {"", 0},
-        {"\x80", 0},                 // a continuation byte alone
-        {"\xC3", 0},                 // cut short
+        {"\x80", 0},  // a continuation byte alone
+        {"\xC3", 0},  // cut short
         {"\xE4\xB8", 0},
         {"\xC3\x41", 0},
-        {"\xC0\xAF", 0},            // overlong '/'
+        {"\xC0\xAF", 0},  // overlong '/'
         {"\xC1\xBF", 0},
-        {"\xE0\x9F\xBF", 0},       // overlong
-        {"\xED\xA0\x80", 0},       // a surrogate
-        {"\xED\x9F\xBF", 3},       // U+D7FF, just below them
+        {"\xE0\x9F\xBF", 0},      // overlong
+        {"\xED\xA0\x80", 0},      // a surrogate
+        {"\xED\x9F\xBF", 3},      // U+D7FF, just below them
         {"\xF0\x8F\xBF\xBF", 0},  // overlong
         {"\xF4\x90\x80\x80", 0},  // past U+10FFFF
         {"\xF5\x80\x80\x80", 0},
@@ -272,8 +272,7 @@ TEST(WellFormedUtf8, TakesWhatASystemsConverterTakes)
 
     std::string pieces;
     forEachWellFormedRun(
-        "ab\xC3\xA9\xFF\xC3\xE4\xB8\xAD.pas\x80",
-        [&](std::string_view run) { pieces += "[" + std::string(run) + "]"; },
+        "ab\xC3\xA9\xFF\xC3\xE4\xB8\xAD.pas\x80", [&](std::string_view run) { pieces += "[" + std::string(run) + "]"; },
         [&](std::string_view byte) { pieces += "<" + std::string(byte) + ">"; });
     EXPECT_EQ(pieces, "[ab\xC3\xA9]<\xFF><\xC3>[\xE4\xB8\xAD.pas]<\x80>");
 }

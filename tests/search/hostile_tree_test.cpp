@@ -17,10 +17,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <utility>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zorvane::search {
@@ -101,9 +101,10 @@ TEST(HostileTree, TenThousandLevelsAreWalkedToTheBottomWithFewDescriptors)
     tree.deepChain("deep", 10000, "d", 250);
     const int before = openDescriptors();
     int most = before;
-    const CallbackSink sink = walk(tree.root(), "*.pas", CallbackSink([&](std::string_view) {
-        most = std::max(most, openDescriptors() - 1);  // less the one that reads /proc/self/fd
-    }));
+    const CallbackSink sink =
+        walk(tree.root(), "*.pas", CallbackSink([&](std::string_view) {
+                 most = std::max(most, openDescriptors() - 1);  // less the one that reads /proc/self/fd
+             }));
     // Every file, the last one 20,000 bytes deep, far past PATH_MAX.
     ASSERT_EQ(sink.lines.size(), 40u);
     EXPECT_TRUE(std::any_of(sink.lines.begin(), sink.lines.end(),
@@ -178,9 +179,10 @@ TEST(HostileTree, DirectoriesRemovedDuringTheWalkAreReported)
     again.file("b/gone.pas");
     again.file("c/kept.pas");
     const CallbackSink ahead = walk(again.root(), "*.pas", CallbackSink([&](std::string_view line) {
-        if (line.ends_with("/trigger.pas"))
-            testing::removeTree(again.path("b"));
-    }), platform::kKeptDirectories, 4);
+                                        if (line.ends_with("/trigger.pas"))
+                                            testing::removeTree(again.path("b"));
+                                    }),
+                                    platform::kKeptDirectories, 4);
     EXPECT_EQ(ahead.lines, (Lines{again.path("c/kept.pas"), again.path("trigger.pas")}));
     EXPECT_EQ(ahead.reports, Lines{again.path("b") + ": " + gone});
 }
@@ -220,12 +222,14 @@ TEST(HostileTree, ADirectoryReplacedAfterItWasListedIsReportedNeverFollowed)
         again.file("trigger.pas");
         again.file("swapped/own.pas");
         again.file("kept/own.pas");
-        const CallbackSink ahead = walk(again.root(), "*.pas", CallbackSink([&](std::string_view line) {
-            if (line.ends_with("/trigger.pas")) {
-                ASSERT_EQ(::rename(again.path("swapped").c_str(), again.path("old").c_str()), 0);
-                row.replace(again);
-            }
-        }), platform::kKeptDirectories, 4);
+        const CallbackSink ahead =
+            walk(again.root(), "*.pas", CallbackSink([&](std::string_view line) {
+                     if (line.ends_with("/trigger.pas")) {
+                         ASSERT_EQ(::rename(again.path("swapped").c_str(), again.path("old").c_str()), 0);
+                         row.replace(again);
+                     }
+                 }),
+                 platform::kKeptDirectories, 4);
         EXPECT_EQ(ahead.lines, (Lines{again.path("kept/own.pas"), again.path("trigger.pas")})) << row.what;
         EXPECT_EQ(ahead.reports, Lines{again.path("swapped") + ": " + kChanged}) << row.what;
     }
@@ -245,11 +249,11 @@ TEST(HostileTree, AStartDirectoryGivenAsALinkIsFollowedOnceAndOnlyOnce)
     const std::string start = links.path("start");
     bool repointed = false;
     const CallbackSink seen = walk(start, "*.pas", CallbackSink([&](std::string_view) {
-        if (!std::exchange(repointed, true)) {
-            ASSERT_EQ(::unlink(start.c_str()), 0);
-            links.symlink("start", outside.root());
-        }
-    }));
+                                       if (!std::exchange(repointed, true)) {
+                                           ASSERT_EQ(::unlink(start.c_str()), 0);
+                                           links.symlink("start", outside.root());
+                                       }
+                                   }));
     EXPECT_EQ(seen.lines, (Lines{start + "/a/first.pas", start + "/b/second.pas"}));
     EXPECT_TRUE(seen.reports.empty());
 }
@@ -273,13 +277,15 @@ TEST(HostileTree, AnAncestorSwappedForALinkMidWalkNeverLeadsOutOfTheTree)
         outside.file("b/SECRET.pas");
         outside.file("c/SECRET.pas");
         std::string first;
-        const CallbackSink seen = walk(tree.root(), "*.pas", CallbackSink([&](std::string_view line) {
-            if (first.empty()) {
-                first = line;
-                ASSERT_EQ(::rename(tree.path("a").c_str(), tree.path("a.moved").c_str()), 0);
-                tree.symlink("a", outside.root());
-            }
-        }), kept, threads);
+        const CallbackSink seen =
+            walk(tree.root(), "*.pas", CallbackSink([&](std::string_view line) {
+                     if (first.empty()) {
+                         first = line;
+                         ASSERT_EQ(::rename(tree.path("a").c_str(), tree.path("a.moved").c_str()), 0);
+                         tree.symlink("a", outside.root());
+                     }
+                 }),
+                 kept, threads);
         EXPECT_EQ(seen.lines, (Lines{tree.path("a/b/b.pas"), tree.path("a/c/c.pas")})) << kept << ", " << threads;
         EXPECT_TRUE(seen.reports.empty()) << kept << ", " << threads;
     }
@@ -311,22 +317,24 @@ TEST(HostileTree, ALevelReachedAgainMustBeTheOneListed)
         tree.file("a/z/z.pas");
         std::string first;
         std::string sibling;
-        const CallbackSink seen = walk(tree.root(), "*.pas", CallbackSink([&](std::string_view line) {
-            if (!first.empty())
-                return;
-            first = line;
-            const std::string child = first.ends_with("c1.pas") ? "c1" : "c2";
-            sibling = child == "c1" ? "c2" : "c1";
-            if (row.moveChildOut) {
-                ASSERT_EQ(::rename(tree.path("a/b/" + child).c_str(), (outside.root() + "/" + child).c_str()), 0);
-            }
-            ASSERT_EQ(::rename(tree.path("a/b").c_str(), tree.path("a/b.old").c_str()), 0);
-            if (row.replaceParent) {
-                tree.dir("a/b/" + sibling);
-            } else {
-                ASSERT_EQ(::rename(tree.path("a/b.old").c_str(), tree.path("a/b").c_str()), 0);
-            }
-        }), 2);
+        const CallbackSink seen = walk(
+            tree.root(), "*.pas", CallbackSink([&](std::string_view line) {
+                if (!first.empty())
+                    return;
+                first = line;
+                const std::string child = first.ends_with("c1.pas") ? "c1" : "c2";
+                sibling = child == "c1" ? "c2" : "c1";
+                if (row.moveChildOut) {
+                    ASSERT_EQ(::rename(tree.path("a/b/" + child).c_str(), (outside.root() + "/" + child).c_str()), 0);
+                }
+                ASSERT_EQ(::rename(tree.path("a/b").c_str(), tree.path("a/b.old").c_str()), 0);
+                if (row.replaceParent) {
+                    tree.dir("a/b/" + sibling);
+                } else {
+                    ASSERT_EQ(::rename(tree.path("a/b.old").c_str(), tree.path("a/b").c_str()), 0);
+                }
+            }),
+            2);
         Lines expected{first, tree.path("a/z/z.pas")};
         if (row.siblingListed)
             expected.push_back(tree.path("a/b/" + sibling + "/" + sibling + ".pas"));

@@ -91,9 +91,9 @@ TEST(RealTree, NamesThatAreNotUtf8AreListedByteForByte)
     tree.file("-dash.pas");
     tree.file(std::string(251, 'n') + ".pas");  // 255 bytes, the longest name
     const std::string r = tree.root();
-    EXPECT_EQ(sorted(search(r, "*.pas")),
-              sorted({r + "/" + odd, r + "/" + oddDirectory + "/inner.pas", r + "/line\nbreak.pas", r + "/tab\there.pas",
-                      r + "/back\\slash.pas", r + "/-dash.pas", r + "/" + std::string(251, 'n') + ".pas"}));
+    EXPECT_EQ(sorted(search(r, "*.pas")), sorted({r + "/" + odd, r + "/" + oddDirectory + "/inner.pas",
+                                                  r + "/line\nbreak.pas", r + "/tab\there.pas", r + "/back\\slash.pas",
+                                                  r + "/-dash.pas", r + "/" + std::string(251, 'n') + ".pas"}));
 }
 
 TEST(RealTree, ADescentGoesOnPastThePathLimit)

@@ -264,8 +264,7 @@ TEST(SearchErrors, WhatCannotBeReadIsReportedInWalkOrderAndTheWalkGoesOn)
         ReportingSink sink;
         FileSearch(*enumeration, sink, "*.pas", kWindowsPathRules, onThreads(threads)).SearchDirectory("C:\\T");
         EXPECT_EQ(sink.events, (Lines{"c:\\t\\1.pas", "c:\\t\\a\\2.pas", "cannot read C:\\T\\locked: " + denied,
-                                      "c:\\t\\partial\\3.pas", "cannot read C:\\T\\partial: " + io,
-                                      "c:\\t\\z\\6.pas"}))
+                                      "c:\\t\\partial\\3.pas", "cannot read C:\\T\\partial: " + io, "c:\\t\\z\\6.pas"}))
             << threads << " threads";
         EXPECT_EQ(fs.openEnumerations(), 0);
     }
@@ -278,13 +277,15 @@ TEST(SearchErrors, WhatCannotBeReadIsReportedInWalkOrderAndTheWalkGoesOn)
     fs.breakListingAfter("C:\\T\\a", 2, std::errc::io_error);
     const Row rows[] = {
         {"C:\\T\\locked", {"cannot search C:\\T\\locked: " + denied}},
-        {"C:\\T\\missing\\", {"cannot search C:\\T\\missing\\: " + std::make_error_code(std::errc::no_such_file_or_directory).message()}},
+        {"C:\\T\\missing\\",
+         {"cannot search C:\\T\\missing\\: " + std::make_error_code(std::errc::no_such_file_or_directory).message()}},
         {"C:\\T\\a\\", {"cannot read C:\\T\\a\\: " + io}},
     };
     for (const Row& row : rows) {
         for (const std::size_t threads : {1, 4}) {
             ReportingSink rowSink;
-            FileSearch(*enumeration, rowSink, "*.pas", kWindowsPathRules, onThreads(threads)).SearchDirectory(row.start);
+            FileSearch(*enumeration, rowSink, "*.pas", kWindowsPathRules, onThreads(threads))
+                .SearchDirectory(row.start);
             EXPECT_EQ(rowSink.events, row.events) << row.start << ", " << threads << " threads";
             EXPECT_EQ(fs.openEnumerations(), 0);
         }
@@ -293,7 +294,10 @@ TEST(SearchErrors, WhatCannotBeReadIsReportedInWalkOrderAndTheWalkGoesOn)
 
 class ThrowingSink final : public ResultSink {
 public:
-    explicit ThrowingSink(std::size_t acceptedLines, bool outOfMemory) : m_accepted(acceptedLines), m_outOfMemory(outOfMemory) {}
+    explicit ThrowingSink(std::size_t acceptedLines, bool outOfMemory)
+        : m_accepted(acceptedLines), m_outOfMemory(outOfMemory)
+    {
+    }
     void append(std::string_view line) override
     {
         if (lines.size() == m_accepted) {

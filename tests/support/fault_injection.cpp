@@ -54,7 +54,7 @@ int errorNamed(const char* name)
     };
     static const Known known[] = {
         {"EACCES", EACCES}, {"EMFILE", EMFILE}, {"ENFILE", ENFILE},
-        {"EIO", EIO}, {"ENOMEM", ENOMEM}, {"ENOENT", ENOENT},
+        {"EIO", EIO},       {"ENOMEM", ENOMEM}, {"ENOENT", ENOENT},
     };
     for (const Known& entry : known) {
         if (strcmp(entry.name, name) == 0)
@@ -143,8 +143,7 @@ int opened(int fd, int watch)
 }
 
 // The next definition of a call, past this library: the C library's.
-template <typename Function>
-Function* nextDefinition(const char* name)
+template <typename Function> Function* nextDefinition(const char* name)
 {
     return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
 }
@@ -164,8 +163,7 @@ bool failingRead(int fd)
 
 // readdir and readdir64: the first call on a stream and the one that finds
 // the end are reads of a batch.
-template <typename Entry>
-Entry* guardedReaddir(DIR* stream, Entry* (*real)(DIR*))
+template <typename Entry> Entry* guardedReaddir(DIR* stream, Entry* (*real)(DIR*))
 {
     const int fd = dirfd(stream);
     if (fd >= 0 && fd < kMaxDescriptors && getdentsCalls[fd] == 0 && failingRead(fd))
@@ -181,8 +179,7 @@ Entry* guardedReaddir(DIR* stream, Entry* (*real)(DIR*))
 }
 
 // Fails the open when a rule says so, else makes it and watches the result.
-template <typename Open>
-int guardedOpen(int directory, const char* path, Open open)
+template <typename Open> int guardedOpen(int directory, const char* path, Open open)
 {
     int watch;
     const int rule = failingOpen(directory, path, &watch);
@@ -194,13 +191,13 @@ int guardedOpen(int directory, const char* path, Open open)
 }
 
 // The mode argument, present only when the flags create a file.
-#define MODE_ARGUMENT(flags)                           \
-    mode_t mode = 0;                                   \
-    if ((flags) & (O_CREAT | O_TMPFILE)) {             \
-        va_list arguments;                             \
-        va_start(arguments, flags);                    \
-        mode = va_arg(arguments, mode_t);              \
-        va_end(arguments);                             \
+#define MODE_ARGUMENT(flags)                                                                                           \
+    mode_t mode = 0;                                                                                                   \
+    if ((flags) & (O_CREAT | O_TMPFILE)) {                                                                             \
+        va_list arguments;                                                                                             \
+        va_start(arguments, flags);                                                                                    \
+        mode = va_arg(arguments, mode_t);                                                                              \
+        va_end(arguments);                                                                                             \
     }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
-#include <system_error>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace zorvane::testing {

@@ -17,8 +17,8 @@ struct ProcessResult {
 };
 
 struct ProcessOptions {
-    std::string stdoutPath;     // write stdout here instead of capturing it
-    bool closeStdout = false;   // start with stdout being a pipe nobody reads
+    std::string stdoutPath;    // write stdout here instead of capturing it
+    bool closeStdout = false;  // start with stdout being a pipe nobody reads
     std::string workingDirectory;
     std::vector<std::string> environment;  // NAME=VALUE entries added for the program
 };

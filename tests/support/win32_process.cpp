@@ -42,8 +42,9 @@ public:
         m_path = std::string(temp) + "zorvane-capture-" + std::to_string(::GetCurrentProcessId()) + "-"
                  + std::to_string(counter++) + ".out";
         SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        m_handle = ::CreateFileA(m_path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        m_handle =
+            ::CreateFileA(m_path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                          CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (m_handle == INVALID_HANDLE_VALUE)
             throw std::runtime_error("cannot create " + m_path);
     }
@@ -88,8 +89,8 @@ Win32ProcessResult runWin32Process(const std::string& program, const std::vector
             throw std::runtime_error("CreatePipe failed: error " + std::to_string(::GetLastError()));
         ::CloseHandle(pipeReader);
     }
-    const HANDLE input = ::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                       OPEN_EXISTING, 0, nullptr);
+    const HANDLE input =
+        ::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -111,7 +112,8 @@ Win32ProcessResult runWin32Process(const std::string& program, const std::vector
     if (pipeWriter != INVALID_HANDLE_VALUE)
         ::CloseHandle(pipeWriter);
     if (!started)
-        throw std::runtime_error("CreateProcessA failed for " + program + ": error " + std::to_string(::GetLastError()));
+        throw std::runtime_error("CreateProcessA failed for " + program + ": error "
+                                 + std::to_string(::GetLastError()));
     Win32ProcessResult result;
     if (::WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0)
         ::TerminateProcess(process.hProcess, 124);  // hung: end it, and the test fails on the code

@@ -51,7 +51,8 @@ void createFolders(const std::string& path, std::size_t from)
 
 void createFile(const std::string& path, std::string_view contents)
 {
-    const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         fail("CreateFileA", path);
     DWORD written = 0;

@@ -11,15 +11,15 @@
 #include "ui/tlistbox.h"
 
 #include <QAccessible>
-#include <QtGui/private/qguiapplication_p.h>
-#include <QtGui/qpa/qplatformaccessibility.h>
-#include <QtGui/qpa/qplatformintegration.h>
 #include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTest>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 
 #include <memory>
 #include <string>
@@ -49,8 +49,7 @@ void recordEvent(QAccessibleEvent* event)
     case QAccessible::Selection:
         g_events << QStringLiteral("Selection %1").arg(event->child());
         break;
-    case QAccessible::StateChanged:
-    {
+    case QAccessible::StateChanged: {
         const QAccessible::State changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
         if (changed.expanded)
             g_events << QStringLiteral("Expanded %1").arg(event->child());
@@ -100,7 +99,7 @@ QString describe(QAccessibleInterface* row)
     if (state.collapsed)
         states << QStringLiteral("collapsed");
     return row->text(QAccessible::Name) + QLatin1Char('|') + row->text(QAccessible::Description) + QLatin1Char('|')
-        + states.join(QLatin1Char(','));
+           + states.join(QLatin1Char(','));
 }
 
 QStringList describeChildren(QAccessibleInterface* parent)
@@ -146,11 +145,11 @@ private:
     void pressKeys(const QString& keys)
     {
         static const QHash<QString, Qt::Key> named{
-            {QStringLiteral("+"), Qt::Key_Plus},       {QStringLiteral("-"), Qt::Key_Minus},
-            {QStringLiteral("*"), Qt::Key_Asterisk},   {QStringLiteral("Up"), Qt::Key_Up},
-            {QStringLiteral("Down"), Qt::Key_Down},    {QStringLiteral("Left"), Qt::Key_Left},
-            {QStringLiteral("Right"), Qt::Key_Right},  {QStringLiteral("Home"), Qt::Key_Home},
-            {QStringLiteral("End"), Qt::Key_End},      {QStringLiteral("Return"), Qt::Key_Return},
+            {QStringLiteral("+"), Qt::Key_Plus},      {QStringLiteral("-"), Qt::Key_Minus},
+            {QStringLiteral("*"), Qt::Key_Asterisk},  {QStringLiteral("Up"), Qt::Key_Up},
+            {QStringLiteral("Down"), Qt::Key_Down},   {QStringLiteral("Left"), Qt::Key_Left},
+            {QStringLiteral("Right"), Qt::Key_Right}, {QStringLiteral("Home"), Qt::Key_Home},
+            {QStringLiteral("End"), Qt::Key_End},     {QStringLiteral("Return"), Qt::Key_Return},
         };
         for (const QString& key : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             QVERIFY2(named.contains(key), qPrintable(key));
@@ -306,8 +305,7 @@ private slots:
             << "+ Down" << QStringList{rootOpen, "_c|第 2 级|selected,focused,expandable,collapsed", a, b}
             << expandRoot + QStringList{"Focus 1", "Selection 1"};
         QTest::newRow("plus on a directory inserts its rows")
-            << "+ Down Down +"
-            << QStringList{rootOpen, c, "A|第 2 级|selected,focused,expandable,expanded", a1, a2, b}
+            << "+ Down Down +" << QStringList{rootOpen, c, "A|第 2 级|selected,focused,expandable,expanded", a1, a2, b}
             << expandRoot
                    + QStringList{"Focus 1", "Selection 1", "Focus 2", "Selection 2", "RowsInserted 3..4", "Expanded 2"};
         QTest::newRow("a directory read without sub-directories is no longer expandable")
@@ -316,20 +314,22 @@ private slots:
         QTest::newRow("minus on the parent removes the rows below it")
             << "+ Down Down + Down Left -"
             << QStringList{rootOpen, c, "A|第 2 级|selected,focused,expandable,collapsed", b}
-            << expandRoot
-                   + QStringList{"Focus 1", "Selection 1", "Focus 2", "Selection 2", "RowsInserted 3..4", "Expanded 2",
-                                 "Focus 3", "Selection 3", "Focus 2", "Selection 2", "RowsRemoved 3..4", "Expanded 2"};
+            << expandRoot + QStringList{"Focus 1",           "Selection 1", "Focus 2",          "Selection 2",
+                                        "RowsInserted 3..4", "Expanded 2",  "Focus 3",          "Selection 3",
+                                        "Focus 2",           "Selection 2", "RowsRemoved 3..4", "Expanded 2"};
         QTest::newRow("return collapses the root")
             << "+ Return" << QStringList{"<root>|第 1 级|selected,focused,expandable,collapsed"}
             << expandRoot + QStringList{"RowsRemoved 1..3", "Expanded 0"};
         QTest::newRow("asterisk brings back every row read below")
-            << "+ Down Down + Home - *"
-            << QStringList{"<root>|第 1 级|selected,focused,expandable,expanded", c,
-                           "A|第 2 级|expandable,expanded", a1, a2, b}
-            << expandRoot
-                   + QStringList{"Focus 1", "Selection 1", "Focus 2", "Selection 2", "RowsInserted 3..4", "Expanded 2",
-                                 "Focus 0", "Selection 0", "RowsRemoved 1..5", "Expanded 0", "RowsInserted 1..5",
-                                 "Expanded 0"};
+            << "+ Down Down + Home - *" << QStringList{"<root>|第 1 级|selected,focused,expandable,expanded",
+                                                       c,
+                                                       "A|第 2 级|expandable,expanded",
+                                                       a1,
+                                                       a2,
+                                                       b}
+            << expandRoot + QStringList{"Focus 1",           "Selection 1", "Focus 2",           "Selection 2",
+                                        "RowsInserted 3..4", "Expanded 2",  "Focus 0",           "Selection 0",
+                                        "RowsRemoved 1..5",  "Expanded 0",  "RowsInserted 1..5", "Expanded 0"};
     }
 
     // What a screen reader reads after each key, and what it was told.

@@ -29,7 +29,8 @@ private slots:
         QTest::addColumn<QByteArray>("title");
 
         const QByteArray longName(300, 'A');
-        QTest::newRow("cut at the first period") << QByteArray("/opt/tools/Tool.Search.EXE") << '/' << QByteArray("Tool");
+        QTest::newRow("cut at the first period")
+            << QByteArray("/opt/tools/Tool.Search.EXE") << '/' << QByteArray("Tool");
         QTest::newRow("rest lower-cased") << QByteArray("/usr/bin/FINDER.exe") << '/' << QByteArray("Finder");
         QTest::newRow("Windows path") << QByteArray("C:\\Program Files\\FINDER.exe") << '\\' << QByteArray("Finder");
         QTest::newRow("first keeps lower case") << QByteArray("/work/build/zorvane") << '/' << QByteArray("zorvane");

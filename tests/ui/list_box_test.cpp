@@ -137,10 +137,10 @@ private slots:
         QTest::newRow("tab") << QByteArray("/tmp/a\tb.pas") << QStringLiteral(u"/tmp/a\u2409b.pas");
         QTest::newRow("escape") << QByteArray("/tmp/\x1b[31mred.pas") << QStringLiteral(u"/tmp/\u241B[31mred.pas");
         QTest::newRow("delete") << QByteArray("/tmp/x\x7fy.pas") << QStringLiteral(u"/tmp/x\u2421y.pas");
-        QTest::newRow("mixed with UTF-8") << QByteArray("/tmp/文件\n\t名é\x7f.pas")
-                                          << QStringLiteral(u"/tmp/文件\u240A\u2409名é\u2421.pas");
-        QTest::newRow("next to bytes that are not UTF-8") << QByteArray("/tmp/caf\xe9\n.pas")
-                                                          << QStringLiteral(u"/tmp/caf\uFFFD\u240A.pas");
+        QTest::newRow("mixed with UTF-8")
+            << QByteArray("/tmp/文件\n\t名é\x7f.pas") << QStringLiteral(u"/tmp/文件\u240A\u2409名é\u2421.pas");
+        QTest::newRow("next to bytes that are not UTF-8")
+            << QByteArray("/tmp/caf\xe9\n.pas") << QStringLiteral(u"/tmp/caf\uFFFD\u240A.pas");
         QByteArray every;
         QString pictures;
         for (char16_t c = 0; c < 0x20; ++c) {

@@ -271,10 +271,9 @@ private slots:
         QVERIFY(!qApp->styleSheet().isEmpty());
         const char* property = zorvane::ui::TSkinData::kSkinnedProperty;
         QCOMPARE(m_form->property(property).toString(), QStringLiteral("window"));
-        for (QWidget* control : std::initializer_list<QWidget*>{m_form->dcbDrives, m_form->edtFileMask,
-                                                                m_form->btnSearchForFiles, m_form->lbFiles,
-                                                                m_form->dolDirectories, m_form->btnClose,
-                                                                m_form->stat1})
+        for (QWidget* control :
+             std::initializer_list<QWidget*>{m_form->dcbDrives, m_form->edtFileMask, m_form->btnSearchForFiles,
+                                             m_form->lbFiles, m_form->dolDirectories, m_form->btnClose, m_form->stat1})
             QCOMPARE(control->property(property).toString(), QStringLiteral("control"));
         QCOMPARE(m_form->lblFileMask->property(property).toString(), QString());
         QCOMPARE(m_form->Label1->property(property).toString(), QString());
@@ -284,9 +283,8 @@ private slots:
     // A sheet that cannot be read is reported, not taken for an empty one.
     void skinSheetThatCannotBeReadIsReported()
     {
-        QTest::ignoreMessage(QtCriticalMsg,
-                             QRegularExpression(QStringLiteral("^Cannot read the skin's style sheet "
-                                                               ":/skin/missing\\.qss: .+")));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Cannot read the skin's style sheet "
+                                                                              ":/skin/missing\\.qss: .+")));
         QVERIFY(zorvane::ui::TSkinData::styleSheetFrom(QStringLiteral(":/skin/missing.qss")).isEmpty());
 
         const QString compiledIn = zorvane::ui::TSkinData::styleSheet();

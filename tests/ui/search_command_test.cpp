@@ -57,8 +57,8 @@ public:
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (box == nullptr || !box->isVisible())
                 return;
-            seen.push_back({box->windowTitle(), box->text(), Screen()->Cursor(),
-                            QGuiApplication::overrideCursor() != nullptr});
+            seen.push_back(
+                {box->windowTitle(), box->text(), Screen()->Cursor(), QGuiApplication::overrideCursor() != nullptr});
             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         });
         m_timer.start();
@@ -103,8 +103,7 @@ public:
     std::error_code error() const override { return m_inner->error(); }
 
 private:
-    template <typename Open>
-    Outcome watch(std::string_view what, Open open)
+    template <typename Open> Outcome watch(std::string_view what, Open open)
     {
         const QCursor* shown = QGuiApplication::overrideCursor();
         m_opens.push_back({std::string(what), Screen()->Cursor(), shown ? int(shown->shape()) : -1});
@@ -127,9 +126,9 @@ public:
         using namespace zorvane::platform;
         if (pattern != "/*.*")
             return Outcome::Error;
-        return list({{".", attr::Directory}, {"..", attr::Directory}, {"Readme.TXT", attr::Archive},
-                     {"sub", attr::Directory}},
-                    wanted);
+        return list(
+            {{".", attr::Directory}, {"..", attr::Directory}, {"Readme.TXT", attr::Archive}, {"sub", attr::Directory}},
+            wanted);
     }
     Outcome openChild(std::string_view name, zorvane::platform::FileId, zorvane::platform::Attributes wanted) override
     {
@@ -148,7 +147,9 @@ private:
     Outcome list(std::vector<DirectoryEntry> entries, zorvane::platform::Attributes wanted)
     {
         m_entries = std::move(entries);
-        std::erase_if(m_entries, [wanted](const DirectoryEntry& e) { return !zorvane::platform::passesFilter(e.attributes, wanted); });
+        std::erase_if(m_entries, [wanted](const DirectoryEntry& e) {
+            return !zorvane::platform::passesFilter(e.attributes, wanted);
+        });
         m_at = 0;
         return m_entries.empty() ? Outcome::End : Outcome::Entry;
     }
@@ -312,9 +313,9 @@ private slots:
 
     void wholeSearchListsTheTreeInItsOrder()
     {
-        for (const char* file : {"Main.PAS", "notes.txt", "src/form.pas", "src/Form.pascal", "src/deep/x/unit.pas",
-                                 "src/deep/.dot.pas", "lib/b.pas", "lib/a.pas", ".hidden/secret.pas",
-                                 "dir.pas/inside.txt"})
+        for (const char* file :
+             {"Main.PAS", "notes.txt", "src/form.pas", "src/Form.pascal", "src/deep/x/unit.pas", "src/deep/.dot.pas",
+              "lib/b.pas", "lib/a.pas", ".hidden/secret.pas", "dir.pas/inside.txt"})
             m_tree->file(file);
         m_tree->symlink("loop", ".");
         QVERIFY2(choose(m_tree->root()).isEmpty(), "choosing the directory");
@@ -323,11 +324,12 @@ private slots:
 
         const std::string root = m_tree->root();
         const std::vector<std::string> lines = linesOf(*m_form);
-        const std::vector<std::string> wanted{root + "/Main.PAS", root + "/src/form.pas",
-                                              root + "/src/deep/x/unit.pas", root + "/src/deep/.dot.pas",
-                                              root + "/lib/b.pas", root + "/lib/a.pas"};
+        const std::vector<std::string> wanted{
+            root + "/Main.PAS",          root + "/src/form.pas", root + "/src/deep/x/unit.pas",
+            root + "/src/deep/.dot.pas", root + "/lib/b.pas",    root + "/lib/a.pas"};
         QCOMPARE(lines, expectedLines(root, "*.pas"));
-        QCOMPARE(std::set<std::string>(lines.begin(), lines.end()), std::set<std::string>(wanted.begin(), wanted.end()));
+        QCOMPARE(std::set<std::string>(lines.begin(), lines.end()),
+                 std::set<std::string>(wanted.begin(), wanted.end()));
         QCOMPARE(lines.front(), root + "/Main.PAS");  // the start directory's files come first
         QVERIFY(viewShowsEveryLine());
         QCOMPARE(m_form->lbFiles->model()->index(0, 0).data().toString(), QString::fromStdString(root + "/Main.PAS"));
@@ -494,7 +496,7 @@ private slots:
     {
         QTest::addColumn<QString>("mask");
         QTest::addColumn<bool>("paste");
-        QTest::addColumn<int>("fieldLength");  // what the field takes of it
+        QTest::addColumn<int>("fieldLength");     // what the field takes of it
         QTest::addColumn<QStringList>("listed");  // relative to the tree
 
         QTest::newRow("empty") << QString() << false << 0 << QStringList();
@@ -507,8 +509,8 @@ private slots:
         QTest::newRow("NUL typed") << QStringLiteral("*.pas") + QChar(0) << false << 5 << QStringList{"ccc.pas"};
         QTest::newRow("NUL pasted") << QStringLiteral("*.pas") + QChar(0) << true << 6 << QStringList();
         // The field holds at most 32767 characters.
-        QTest::newRow("100,000 characters pasted") << QString(100000, QLatin1Char('a')) << true << 32767
-                                                   << QStringList();
+        QTest::newRow("100,000 characters pasted")
+            << QString(100000, QLatin1Char('a')) << true << 32767 << QStringList();
         QTest::newRow("100,000 stars and marks pasted")
             << QStringLiteral("*?").repeated(50000) << true << 32767 << QStringList();
     }

@@ -17,8 +17,8 @@
 #include <memory>
 #include <string>
 
-using zorvane::platform::InOutError;
 using zorvane::platform::currentDirectory;
+using zorvane::platform::InOutError;
 using zorvane::testing::TestTree;
 using zorvane::ui::TDirectoryOutline;
 

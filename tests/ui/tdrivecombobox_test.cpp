@@ -11,18 +11,18 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QSignalSpy>
-#include <QWheelEvent>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-using zorvane::platform::Volume;
-using zorvane::platform::VolumeKind;
 using zorvane::platform::currentDirectory;
 using zorvane::platform::setCurrentDirectory;
+using zorvane::platform::Volume;
+using zorvane::platform::VolumeKind;
 using zorvane::testing::TestTree;
 using zorvane::ui::TDirectoryOutline;
 using zorvane::ui::TDriveComboBox;
@@ -64,7 +64,8 @@ private slots:
         m_tree = std::make_unique<TestTree>();
         m_tree->dir("one/sub");
         m_tree->dir("two");
-        m_volumes = {volume("/", VolumeKind::Fixed, "System"), volume(m_tree->path("one"), VolumeKind::Removable, "Stick"),
+        m_volumes = {volume("/", VolumeKind::Fixed, "System"),
+                     volume(m_tree->path("one"), VolumeKind::Removable, "Stick"),
                      volume(m_tree->path("two"), VolumeKind::Optical)};
         m_listed = 0;
         setCurrentDirectory(m_tree->path("one/sub"));

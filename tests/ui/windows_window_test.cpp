@@ -179,7 +179,7 @@ private slots:
         for (int i = 0; i < form.lbFiles->Count(); ++i)
             lines.push_back(form.lbFiles->Item(i));
         std::sort(lines.begin(), lines.end());
-        const std::vector<std::string> wanted{"r:\\café.pas", "r:\\main.pas", "r:\\src\\deep\\form.pas",
+        const std::vector<std::string> wanted{"r:\\café.pas",       "r:\\main.pas",     "r:\\src\\deep\\form.pas",
                                               "r:\\src\\unit1.pas", "r:\\été\\été.pas", "r:\\中文.pas"};
         QCOMPARE(lines, wanted);
 

@@ -144,8 +144,8 @@ TEST_F(Win32CliTest, ADirectoryThatCannotBeReadIsReportedAndTheRestListed)
     ::CloseHandle(lock);
 
     EXPECT_EQ(result.exitCode, 1u);
-    EXPECT_EQ(result.err,
-              "zorvane-find: cannot read '" + tree.path("Work\\Src") + "': " + reason(ERROR_SHARING_VIOLATION) + "\r\n");
+    EXPECT_EQ(result.err, "zorvane-find: cannot read '" + tree.path("Work\\Src")
+                              + "': " + reason(ERROR_SHARING_VIOLATION) + "\r\n");
     EXPECT_EQ(result.out, joined(expected, "\r\n"));
     Lines sorted = expected;
     std::sort(sorted.begin(), sorted.end());

@@ -82,18 +82,17 @@ protected:
 TEST_F(Win32EnumerationTest, ReportsTheSystemsAttributeBits)
 {
     using namespace attr;
-    EXPECT_EQ(special(listAll(*enumeration, tree.root() + "\\*.*", 0xFF)),
-              (Seen{{".", Directory},
-                    {"..", Directory},
-                    {"Plain.PAS", 0},
-                    {"ReadOnly.pas", ReadOnly},
-                    {"Hidden.pas", Hidden},
-                    {"System.pas", System},
-                    {"Both.pas", Hidden | System},
-                    {"Archived.txt", 0},
-                    {"SubDir", Directory},
-                    {"HiddenDir", Directory | Hidden},
-                    {"SystemDir", Directory | System}}));
+    EXPECT_EQ(special(listAll(*enumeration, tree.root() + "\\*.*", 0xFF)), (Seen{{".", Directory},
+                                                                                 {"..", Directory},
+                                                                                 {"Plain.PAS", 0},
+                                                                                 {"ReadOnly.pas", ReadOnly},
+                                                                                 {"Hidden.pas", Hidden},
+                                                                                 {"System.pas", System},
+                                                                                 {"Both.pas", Hidden | System},
+                                                                                 {"Archived.txt", 0},
+                                                                                 {"SubDir", Directory},
+                                                                                 {"HiddenDir", Directory | Hidden},
+                                                                                 {"SystemDir", Directory | System}}));
     EXPECT_EQ(listAll(*enumeration, tree.root() + "\\Archived.txt", kFilePass).at("Archived.txt") & Archive, Archive);
     // Windows listings give no identity.
     ASSERT_EQ(enumeration->open(tree.root() + "\\*.*", kEveryEntry), Outcome::Entry);
@@ -108,8 +107,9 @@ TEST_F(Win32EnumerationTest, AppliesTheFilterOfTheWantedSet)
     // 0x10, the subdirectory pass: nothing hidden or system, directory or not.
     EXPECT_EQ(listed(0x10), ". .. Archived.txt Plain.PAS ReadOnly.pas SubDir ");
     // kEveryEntry, the search's one pass: everything but volume labels.
-    EXPECT_EQ(listed(kEveryEntry), ". .. Archived.txt Both.pas Hidden.pas HiddenDir Plain.PAS ReadOnly.pas SubDir System.pas "
-                            "SystemDir ");
+    EXPECT_EQ(listed(kEveryEntry),
+              ". .. Archived.txt Both.pas Hidden.pas HiddenDir Plain.PAS ReadOnly.pas SubDir System.pas "
+              "SystemDir ");
     // 0, and bits outside the special four: only plain files.
     EXPECT_EQ(listed(0), "Archived.txt Plain.PAS ReadOnly.pas ");
     EXPECT_EQ(listed(0xE1), "Archived.txt Plain.PAS ReadOnly.pas ");
@@ -212,7 +212,8 @@ TEST_F(Win32EnumerationTest, OpenChildGoesDownOneListedNameAndCloseChildComesBac
     for (const Row& row : rows) {
         EXPECT_EQ(enumeration->openChild(row.name, 0, kEveryEntry), Outcome::Error) << row.name;
         EXPECT_EQ(enumeration->error(), row.error) << row.name << ": " << enumeration->error().message();
-        EXPECT_EQ(names(listFrom(*enumeration, enumeration->openChild("SubDir", 0, kFilePass))), "Inner.txt ") << row.name;
+        EXPECT_EQ(names(listFrom(*enumeration, enumeration->openChild("SubDir", 0, kFilePass))), "Inner.txt ")
+            << row.name;
         enumeration->closeChild();
     }
 

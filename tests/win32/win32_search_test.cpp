@@ -78,9 +78,9 @@ protected:
 TEST_F(Win32SearchTest, ListsLowerCasedPathsOfHiddenAndSystemFilesButEntersNoHiddenOrSystemDirectory)
 {
     const Lines lines = search(tree.root(), "*.pas");
-    EXPECT_EQ(sorted(lines), sorted({r + "\\top.pas", r + "\\hidden.pas", r + "\\sys.pas", r + "\\src\\main.pas",
-                                     r + "\\src\\deep\\unit.pas", r + "\\src\\deep\\hidden too.pas",
-                                     r + "\\folder.pas\\inside.pas"}));
+    EXPECT_EQ(sorted(lines),
+              sorted({r + "\\top.pas", r + "\\hidden.pas", r + "\\sys.pas", r + "\\src\\main.pas",
+                      r + "\\src\\deep\\unit.pas", r + "\\src\\deep\\hidden too.pas", r + "\\folder.pas\\inside.pas"}));
     // Depth first: the root's three files come before anything below it.
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ(lines[i].find('\\', r.size() + 1), std::string::npos) << lines[i];
@@ -92,7 +92,8 @@ TEST_F(Win32SearchTest, GivesTheOrderOfTheTwoPassWalk)
 {
     for (const std::string mask : {"*.pas", "*.*", "*", "main.pas"}) {
         Lines expected;
-        testing::twoPassSearch(platform::newNativeEnumeration, tree.root(), mask, platform::kWindowsPathRules, expected);
+        testing::twoPassSearch(platform::newNativeEnumeration, tree.root(), mask, platform::kWindowsPathRules,
+                               expected);
         EXPECT_EQ(search(tree.root(), mask), expected) << mask;
     }
 }
@@ -135,8 +136,8 @@ TEST(Win32SearchRoot, AFileInTheDrivesRootGetsOneBackslash)
     ASSERT_NE(::GetWindowsDirectoryA(windows, sizeof windows), 0u);
     const std::string root = std::string(windows, 3);  // "C:\"
     const std::string name = "Zorvane-Root-" + std::to_string(::GetCurrentProcessId()) + ".TXT";
-    const HANDLE file = ::CreateFileA((root + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_HIDDEN, nullptr);
+    const HANDLE file =
+        ::CreateFileA((root + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         GTEST_SKIP() << "cannot create a file in " << root;
     ::CloseHandle(file);
@@ -209,8 +210,8 @@ void searchInto(ReportingSink& sink, const std::string& start, const std::string
 class ExclusiveHold {
 public:
     explicit ExclusiveHold(const std::string& path)
-        : m_handle(::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                 nullptr))
+        : m_handle(
+            ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr))
     {
     }
     ~ExclusiveHold()
@@ -325,10 +326,14 @@ enum class Replacement { Nothing, File, Junction, SymbolicLink };
 std::string describe(Replacement replacement)
 {
     switch (replacement) {
-    case Replacement::Nothing: return "Nothing";
-    case Replacement::File: return "File";
-    case Replacement::Junction: return "Junction";
-    case Replacement::SymbolicLink: return "SymbolicLink";
+    case Replacement::Nothing:
+        return "Nothing";
+    case Replacement::File:
+        return "File";
+    case Replacement::Junction:
+        return "Junction";
+    case Replacement::SymbolicLink:
+        return "SymbolicLink";
     }
     return "?";
 }
@@ -354,9 +359,10 @@ protected:
         if (GetParam() == Replacement::Junction || GetParam() == Replacement::SymbolicLink) {
             const std::string probe = tree.path("probe");
             const bool made = GetParam() == Replacement::Junction ? makeJunction(probe, outside.root())
-                                                                   : makeDirectorySymlink(probe, outside.root());
+                                                                  : makeDirectorySymlink(probe, outside.root());
             if (!made)
-                GTEST_SKIP() << "this system cannot make a " << (GetParam() == Replacement::Junction ? "junction" : "directory symbolic link")
+                GTEST_SKIP() << "this system cannot make a "
+                             << (GetParam() == Replacement::Junction ? "junction" : "directory symbolic link")
                              << " (error " << ::GetLastError() << ")"
                              << (runningUnderWine() ? "; Wine 8 makes neither through the Win32 API" : "");
             ::RemoveDirectoryA(probe.c_str());
@@ -369,10 +375,17 @@ protected:
         const std::string victim = tree.path("Victim");
         ASSERT_TRUE(::MoveFileA(victim.c_str(), outside.path("Victim.old").c_str())) << ::GetLastError();
         switch (GetParam()) {
-        case Replacement::Nothing: break;
-        case Replacement::File: tree.file("Victim"); break;
-        case Replacement::Junction: ASSERT_TRUE(makeJunction(victim, outside.root())); break;
-        case Replacement::SymbolicLink: ASSERT_TRUE(makeDirectorySymlink(victim, outside.root())); break;
+        case Replacement::Nothing:
+            break;
+        case Replacement::File:
+            tree.file("Victim");
+            break;
+        case Replacement::Junction:
+            ASSERT_TRUE(makeJunction(victim, outside.root()));
+            break;
+        case Replacement::SymbolicLink:
+            ASSERT_TRUE(makeDirectorySymlink(victim, outside.root()));
+            break;
         }
     }
 

@@ -89,15 +89,15 @@ Found inProcessSearch(const std::string& start, const std::string& mask, std::si
 }
 
 // "中文", "目录", "é" and so on, spelt in UTF-8.
-const std::string kChinese = "\xE4\xB8\xAD\xE6\x96\x87";        // 中文
-const std::string kDirectory = "\xE7\x9B\xAE\xE5\xBD\x95";      // 目录
-const std::string kEteUpper = "\xC3\x89T\xC3\x89";              // ÉTÉ
-const std::string kEteLower = "\xC3\xA9t\xC3\xA9";              // été
-const std::string kCafeLower = "caf\xC3\xA9";                   // café
+const std::string kChinese = "\xE4\xB8\xAD\xE6\x96\x87";    // 中文
+const std::string kDirectory = "\xE7\x9B\xAE\xE5\xBD\x95";  // 目录
+const std::string kEteUpper = "\xC3\x89T\xC3\x89";          // ÉTÉ
+const std::string kEteLower = "\xC3\xA9t\xC3\xA9";          // été
+const std::string kCafeLower = "caf\xC3\xA9";               // café
 // clang-format off
 const std::string kDonnees = "Donn\xC3\xA9" "es";               // Données
 // clang-format on
-const std::string kResume = "R\xC3\xA9sum\xC3\xA9";             // Résumé
+const std::string kResume = "R\xC3\xA9sum\xC3\xA9";  // Résumé
 
 TEST(Win32CodePage, TheProgramsSpeakUtf8ThroughTheirManifest)
 {
@@ -111,8 +111,8 @@ TEST(Win32CodePage, TheProgramsSpeakUtf8ThroughTheirManifest)
 TEST(Win32Resources, TheToolCarriesItsManifestVersionAndIcon)
 {
     const std::string path = tool();
-    const HMODULE module = ::LoadLibraryExA(path.c_str(), nullptr,
-                                            LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    const HMODULE module =
+        ::LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(module, nullptr) << ::GetLastError();
 
     // The manifest the loader reads: RT_MANIFEST, id 1.
@@ -184,10 +184,11 @@ TEST_F(Win32UnicodeNamesTest, TheToolListsEveryNameAndMatchesEveryLetterWithoutR
     struct Row {
         std::string start;  // below the tree's root; empty: the root
         std::string mask;
-        Lines expected;     // below the tree's root, lower-cased
+        Lines expected;  // below the tree's root, lower-cased
     };
     const Row rows[] = {
-        {"", "*.pas",
+        {"",
+         "*.pas",
          {kCafeLower + ".pas", "plain.pas", kChinese + ".pas", kEteLower + "\\x.pas", kDirectory + "\\x.pas"}},
         // Not '?*', which would match every name.
         {"", "\xE4\xB8\xAD*", {kChinese + ".pas"}},
@@ -243,8 +244,8 @@ unsigned systemAnsiCodePage()
 {
     char value[16] = {};
     DWORD size = sizeof value;
-    if (::RegGetValueA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Nls\\CodePage", "ACP",
-                       RRF_RT_REG_SZ, nullptr, value, &size)
+    if (::RegGetValueA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Nls\\CodePage", "ACP", RRF_RT_REG_SZ,
+                       nullptr, value, &size)
         != ERROR_SUCCESS)
         return 0;
     return static_cast<unsigned>(std::strtoul(value, nullptr, 10));
@@ -408,8 +409,8 @@ TEST_F(Win32DriveRelativeTest, ADriveAloneIsItsCurrentDirectory)
     const auto missing = runWin32Process(tool(), {upper + ":Missing"}, tree.path("Work"));
     EXPECT_EQ(missing.exitCode, 1u);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, "zorvane-find: cannot search '" + tree.path("Work\\Missing") + "': "
-                               + reason(ERROR_PATH_NOT_FOUND) + "\r\n");
+    EXPECT_EQ(missing.err, "zorvane-find: cannot search '" + tree.path("Work\\Missing")
+                               + "': " + reason(ERROR_PATH_NOT_FOUND) + "\r\n");
 }
 
 }  // namespace

@@ -118,10 +118,7 @@ bool isEntryName(std::string_view name)
 
 class PosixDirectoryEnumeration final : public DirectoryEnumeration {
 public:
-    explicit PosixDirectoryEnumeration(std::size_t keptDirectories)
-        : m_kept(boundedByLimit(keptDirectories))
-    {
-    }
+    explicit PosixDirectoryEnumeration(std::size_t keptDirectories) : m_kept(boundedByLimit(keptDirectories)) {}
 
     Outcome open(std::string_view pattern, Attributes wanted) override
     {
@@ -317,8 +314,7 @@ private:
         // process out of them: the ones kept for the way back up go first.
         const int fd = m_levels.back().fd.get();
         bool started = m_reader.start(fd);
-        if (!started && (m_reader.error() == EMFILE || m_reader.error() == ENFILE)
-            && releaseKept(m_levels.size() - 1))
+        if (!started && (m_reader.error() == EMFILE || m_reader.error() == ENFILE) && releaseKept(m_levels.size() - 1))
             started = m_reader.start(fd);
         if (!started)
             return fail(systemError(m_reader.error()));

@@ -52,8 +52,8 @@ DirectoryReader::Read DirectoryReader::next(ListedEntry& entry)
     listing.position += raw->d_reclen;
     entry.name = raw->d_name;
     entry.inode = raw->d_ino;
-    entry.type = raw->d_type == DT_DIR   ? ListedType::Directory
-                 : raw->d_type == DT_LNK ? ListedType::Link
+    entry.type = raw->d_type == DT_DIR       ? ListedType::Directory
+                 : raw->d_type == DT_LNK     ? ListedType::Link
                  : raw->d_type == DT_UNKNOWN ? ListedType::Unknown
                                              : ListedType::Other;
     return Read::Entry;

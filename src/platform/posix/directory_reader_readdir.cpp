@@ -62,8 +62,8 @@ DirectoryReader::Read DirectoryReader::next(ListedEntry& entry)
     entry.name = raw->d_name;
     entry.inode = raw->d_ino;
 #ifdef DT_UNKNOWN
-    entry.type = raw->d_type == DT_DIR   ? ListedType::Directory
-                 : raw->d_type == DT_LNK ? ListedType::Link
+    entry.type = raw->d_type == DT_DIR       ? ListedType::Directory
+                 : raw->d_type == DT_LNK     ? ListedType::Link
                  : raw->d_type == DT_UNKNOWN ? ListedType::Unknown
                                              : ListedType::Other;
 #else

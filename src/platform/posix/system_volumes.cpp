@@ -4,8 +4,8 @@
 // filtered by usableMountedVolumes() with the process's current directory. Linux: /proc/self/mountinfo, labels
 // from /dev/disk/by-label and removable devices from sysfs. The BSDs and
 // macOS: getmntinfo(), without labels. Elsewhere: the root alone.
-#include "platform/volumes.h"
 #include "platform/current_directory.h"
+#include "platform/volumes.h"
 
 #if defined(__linux__)
 #include "platform/posix/mount_table.h"
@@ -19,11 +19,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <utility>
-#elif defined(__APPLE__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__) \
+#elif defined(__APPLE__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)                        \
     || defined(__DragonFly__)
 #define ZORVANE_HAVE_GETMNTINFO 1
-#include <sys/param.h>
 #include <sys/mount.h>
+#include <sys/param.h>
 #endif
 
 #include <sys/stat.h>

@@ -57,8 +57,8 @@ private:
 
 bool isSingleName(std::string_view name)
 {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string_view::npos
+           && name.find('\0') == std::string_view::npos;
 }
 
 // Opens the directory entry at `path` itself, not what a reparse point there
@@ -71,11 +71,10 @@ Handle openEntry(const std::string& path)
     constexpr DWORD kEntryFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
     HANDLE handle = CreateFileA(path.c_str(), FILE_TRAVERSE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, kEntryFlags, nullptr);
-    if (handle == INVALID_HANDLE_VALUE &&
-        (GetLastError() == ERROR_ACCESS_DENIED || GetLastError() == ERROR_SHARING_VIOLATION)) {
-        handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, kEntryFlags,
-                             nullptr);
+    if (handle == INVALID_HANDLE_VALUE
+        && (GetLastError() == ERROR_ACCESS_DENIED || GetLastError() == ERROR_SHARING_VIOLATION)) {
+        handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, kEntryFlags, nullptr);
     }
     return Handle(handle);
 }

@@ -66,8 +66,9 @@ namespace zorvane::platform {
 
 Attributes attributesFromFindData(unsigned long fileAttributes, unsigned long reparseTag)
 {
-    Attributes attributes = fileAttributes & (attr::ReadOnly | attr::Hidden | attr::System | attr::VolumeLabel
-                                              | attr::Directory | attr::Archive);
+    Attributes attributes =
+        fileAttributes
+        & (attr::ReadOnly | attr::Hidden | attr::System | attr::VolumeLabel | attr::Directory | attr::Archive);
     // dwReserved0 holds the reparse tag when the reparse bit is set. Only a
     // name surrogate (junction, symbolic link, mount point) leads elsewhere;
     // other tags (cloud-file placeholders, deduplicated files) mark entries
@@ -101,8 +102,7 @@ bool isSeparator(char c)
 }
 
 // Owns one handle; `kClose` releases it on every way out.
-template <BOOL(WINAPI* kClose)(HANDLE)>
-class OwnedHandle {
+template <BOOL(WINAPI* kClose)(HANDLE)> class OwnedHandle {
 public:
     OwnedHandle() = default;
     explicit OwnedHandle(HANDLE handle) : m_handle(handle) {}
@@ -137,10 +137,9 @@ using DirectoryHandle = OwnedHandle<::CloseHandle>;
 DirectoryHandle holdDirectory(const std::string& path, bool followLink)
 {
     const NoMediumPrompts quiet;  // an empty drive fails, it does not ask
-    return DirectoryHandle(::CreateFileA(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                         FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
-                                         nullptr));
+    return DirectoryHandle(::CreateFileA(
+        path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr));
 }
 
 // What the held entry is now, by the rule a listing applies to its entries
@@ -265,8 +264,7 @@ public:
         return first;
     }
 
-    Outcome openChild(std::string_view name, FileId /*listed: Windows listings give none*/,
-                      Attributes wanted) override
+    Outcome openChild(std::string_view name, FileId /*listed: Windows listings give none*/, Attributes wanted) override
     {
         endListing();
         if (m_levels.empty())
@@ -346,8 +344,7 @@ public:
         return held;
     }
 
-    Outcome openBelow(const HeldDirectory& parent, std::string_view name, FileId /*listed*/,
-                      Attributes wanted) override
+    Outcome openBelow(const HeldDirectory& parent, std::string_view name, FileId /*listed*/, Attributes wanted) override
     {
         close();
         const auto* held = dynamic_cast<const Win32HeldDirectory*>(&parent);

@@ -12,8 +12,8 @@
 // names, and whole texts are mapped in it; a letter whose other case that
 // code page cannot spell keeps the case it has.
 #include "platform/letter_case.h"
-#include "platform/win32/system_letter_case.h"
 #include "platform/ascii_case.h"
+#include "platform/win32/system_letter_case.h"
 
 #include <windows.h>
 
@@ -63,9 +63,9 @@ private:
         }
         const int bytes = static_cast<int>(run.size());
         const int units = ::MultiByteToWideChar(m_codePage, MB_ERR_INVALID_CHARS, run.data(), bytes, source, bytes);
-        const int mappedUnits = units > 0 ? ::LCMapStringEx(LOCALE_NAME_INVARIANT, flags, source, units, mapped,
-                                                            units, nullptr, nullptr, 0)
-                                          : 0;
+        const int mappedUnits =
+            units > 0 ? ::LCMapStringEx(LOCALE_NAME_INVARIANT, flags, source, units, mapped, units, nullptr, nullptr, 0)
+                      : 0;
         // Only UTF-8 spells every character; elsewhere a letter the code
         // page lacks would come back as '?'.
         const bool utf8 = m_codePage == CP_UTF8;
@@ -78,8 +78,7 @@ private:
         const std::size_t start = out.size();
         if (needed > 0 && !lacking) {
             out.resize(start + static_cast<std::size_t>(needed));
-            if (::WideCharToMultiByte(m_codePage, backFlags, mapped, units, out.data() + start, needed, nullptr,
-                                      lacks)
+            if (::WideCharToMultiByte(m_codePage, backFlags, mapped, units, out.data() + start, needed, nullptr, lacks)
                     == needed
                 && !lacking)
                 return;
