@@ -97,8 +97,13 @@ start_window_manager() {
   fi
 }
 
+# On a sanitizer build: libxkbcommon-x11 copies X atom names with strndup from
+# buffers that end without a NUL, which strict string checks take for an
+# overflow before the window exists (as in atspi-probe.sh).
+asan_options=${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0
+
 start_program() {
-  (cd /tmp && QT_QPA_PLATFORM=xcb exec "$program") &
+  (cd /tmp && ASAN_OPTIONS=$asan_options QT_QPA_PLATFORM=xcb exec "$program") &
   pids+=($!)
 }
 
