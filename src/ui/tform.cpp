@@ -88,10 +88,9 @@ bool TForm::event(QEvent* event)
     if (event->type() == QEvent::Show && !m_shownBefore) {
         m_shownBefore = true;
         centreOnPrimaryScreen();
-        m_awaitingFrame = frameMargins().isNull();
-        if (m_awaitingFrame)
+        if (frameMargins().isNull())
             m_frameWatch = std::make_unique<FrameWatch>(*this);
-    } else if (m_awaitingFrame
+    } else if (m_frameWatch
                && (event->type() == QEvent::Move || event->type() == QEvent::Resize
                    || event->type() == QEvent::WindowActivate)) {
         centreOnceFramed();
@@ -117,12 +116,11 @@ QMargins TForm::frameMargins() const
 void TForm::centreOnceFramed()
 {
     const QMargins frame = frameMargins();
-    if (!m_awaitingFrame || frame.isNull())
+    if (!m_frameWatch || frame.isNull())
         return;
     // The window manager has framed the window: centre the frame, not the
     // client area, wherever the window manager put it. Without its frame
     // nobody could have moved the window yet.
-    m_awaitingFrame = false;
     m_frameWatch.reset();
     centreOnPrimaryScreen();
 }

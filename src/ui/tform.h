@@ -39,10 +39,9 @@ private:
     QMargins frameMargins() const;
 
     bool m_shownBefore = false;
-    // Shown before the window manager's frame was known.
-    bool m_awaitingFrame = false;
-    // While the frame is awaited: tells of changes to the window's
-    // properties, among them the frame's extents (X11 only).
+    // Present from a first showing without a known frame until the window
+    // manager's frame is known: tells of changes to the window's properties,
+    // among them the frame's extents (X11 only).
     std::unique_ptr<FrameWatch> m_frameWatch;
 };
 
