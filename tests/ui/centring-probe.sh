@@ -12,7 +12,7 @@ set -euo pipefail
 program=$(realpath -e -- "$1")
 runs=${2:-8}
 
-for tool in Xvfb openbox xdotool xprop xwininfo; do
+for tool in Xvfb openbox xdotool xprop xwininfo xdpyinfo; do
   if ! command -v "$tool" >/dev/null; then
     echo "centring-probe: $tool is missing (scripts/setup installs it)" >&2
     exit 77
@@ -45,6 +45,11 @@ wait_for() {
     sleep 0.02
   done
   return 1
+}
+
+# The virtual screen takes connections.
+server_answers() {
+  xdpyinfo >/dev/null 2>&1
 }
 
 wm_owns_screen() {
@@ -102,14 +107,40 @@ start_window_manager() {
 # overflow before the window exists (as in atspi-probe.sh).
 asan_options=${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0
 
+program_pid=
 start_program() {
   (cd /tmp && ASAN_OPTIONS=$asan_options QT_QPA_PLATFORM=xcb exec "$program") &
+  program_pid=$!
   pids+=($!)
+}
+
+program_running() {
+  kill -0 "$program_pid" 2>/dev/null
+}
+
+# The window is up, or will never be: the program has ended.
+window_or_end() {
+  find_window || ! program_running
+}
+
+# The window never showed: the program's fault (1) while it runs on. When
+# it has ended (under load, now and then, Qt finds no connection to a screen
+# that answers a moment later), the start says nothing about centring and
+# is made again (2); a program that cannot start at all still fails three
+# times.
+window_missing() {
+  if ! program_running; then
+    echo "centring-probe: run $1: the program ended before its window appeared" >&2
+    return 2
+  fi
+  echo "centring-probe: run $1: the window did not appear" >&2
+  return 1
 }
 
 # One start on a new screen: status 0 when the frame ends up centred, 1
 # when it does not or the window never shows, 2 when the screen or the
-# window manager could not be started (nothing said about the program).
+# window manager could not be started or the program ended before its
+# window showed (nothing said about centring).
 start_once() {
   local run=$1 left top width height want_left want_top
   : >"$scratch/display"
@@ -124,6 +155,11 @@ start_once() {
     return 2
   fi
   export DISPLAY=:$(head -n 1 "$scratch/display")
+  if ! wait_for server_answers; then
+    echo "centring-probe: run $run: Xvfb on $DISPLAY takes no connections:" >&2
+    cat "$scratch/xvfb.log" >&2
+    return 2
+  fi
 
   # Both at once, one just after the other, in turns: the window manager
   # first and the program as soon as the window manager has claimed the
@@ -135,16 +171,10 @@ start_once() {
   if ((run % 2)); then
     start_window_manager || return
     start_program
-    if ! wait_for find_window; then
-      echo "centring-probe: run $run: the window did not appear" >&2
-      return 1
-    fi
+    wait_for window_or_end && [[ -n $window ]] || { window_missing "$run"; return; }
   else
     start_program
-    if ! wait_for find_window; then
-      echo "centring-probe: run $run: the window did not appear" >&2
-      return 1
-    fi
+    wait_for window_or_end && [[ -n $window ]] || { window_missing "$run"; return; }
     start_window_manager || return
   fi
   frame=
@@ -166,8 +196,9 @@ start_once() {
   echo "centring-probe: run $run: the frame (${width}x${height}) is centred at $left,$top"
 }
 
-# A start whose screen or window manager did not come up says nothing
-# about the program: it is made again, up to three times.
+# A start whose screen or window manager did not come up, or whose program
+# ended before its window showed, says nothing about centring: it is made
+# again, up to three times.
 failed=0
 for run in $(seq "$runs"); do
   for attempt in 1 2 3; do
