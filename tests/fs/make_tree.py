@@ -3,6 +3,7 @@
 """Builds the fixture tree that scripts/fs-test searches on each file system.
 
 Usage: make_tree.py DIRECTORY [--layer upper] [--no-links] [--fold-case]
+                    [--ascii]
 
 The tree, a few levels deep with a few hundred files: `*.pas` files among
 others (`X.PAS`, `unit.Pas`, near misses such as `form.pascal` and
@@ -12,7 +13,8 @@ directory, a chain of directories, names with a space and with UTF-8.
 Unless --no-links: a link to a directory (never entered), a link to a
 file (listed), a dangling link (a file) and a link back up (a loop).
 --fold-case leaves out the names that differ from another only in case
-(for file systems that fold case). --layer upper builds the upper layer of
+(for file systems that fold case), --ascii the names with other characters
+(for drivers that take no others). --layer upper builds the upper layer of
 an overlay over this same tree: some of the same directories (merged in the
 overlay) with files of their own, and directories only it has.
 """
@@ -31,10 +33,12 @@ def directory(root: str, relative: str) -> None:
     os.makedirs(os.path.join(root, relative), exist_ok=True)
 
 
-def lower_tree(root: str, links: bool, fold_case: bool) -> None:
+def lower_tree(root: str, links: bool, fold_case: bool, ascii_only: bool) -> None:
     for name in ["Main.pas", "X.PAS", "unit.Pas", "notes.txt", "form.pascal", "old.pas.bak", ".file.pas",
-                 "with space.pas", "caf\u00e9.pas", "README"]:
+                 "with space.pas", "README"]:
         file(root, name)
+    if not ascii_only:
+        file(root, "caf\u00e9.pas")
     if not fold_case:
         file(root, "x.pas")  # beside X.PAS
     for name in ["hidden.pas", "deeper/also.pas", "deeper/more.txt"]:
@@ -79,12 +83,13 @@ def main() -> None:
     parser.add_argument("--layer", choices=["lower", "upper"], default="lower")
     parser.add_argument("--no-links", action="store_true")
     parser.add_argument("--fold-case", action="store_true")
+    parser.add_argument("--ascii", action="store_true")
     args = parser.parse_args()
     os.makedirs(args.directory, exist_ok=True)
     if args.layer == "upper":
         upper_tree(args.directory)
     else:
-        lower_tree(args.directory, not args.no_links, args.fold_case)
+        lower_tree(args.directory, not args.no_links, args.fold_case, args.ascii)
 
 
 if __name__ == "__main__":

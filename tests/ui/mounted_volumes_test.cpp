@@ -102,9 +102,8 @@ private:
         try {
             return chooseOrThrow(path);
         } catch (const std::exception& error) {
-            return QStringLiteral("the tree could not enter ")
-                   + QString::fromStdString(m_form->dolDirectories->Directory()) + QStringLiteral(" and below: ")
-                   + QString::fromLocal8Bit(error.what());
+            return QStringLiteral("the tree could not open the way to ") + QString::fromStdString(path)
+                   + QStringLiteral(": ") + QString::fromLocal8Bit(error.what());
         }
     }
 
