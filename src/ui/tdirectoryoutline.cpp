@@ -220,11 +220,12 @@ void TDirectoryOutline::read(Node* node)
                 break;
             step = m_enumeration->openChild(below.name, below.id, platform::attr::Directory);
         }
-        for (; step == platform::Outcome::Entry; step = m_enumeration->next()) {
+        for (; platform::listingGoesOn(step); step = m_enumeration->next()) {
             const platform::DirectoryEntry& entry = m_enumeration->entry();
             // The directories the search would enter, less those whose names
-            // begin with a full stop.
-            if (!search::isEnteredDirectory(entry) || entry.name.empty() || entry.name.front() == '.')
+            // begin with a full stop (and those whose type is unknown).
+            if (step == platform::Outcome::EntryError || !search::isEnteredDirectory(entry) || entry.name.empty()
+                || entry.name.front() == '.')
                 continue;
             std::string name(entry.name);
             std::string key = name;
