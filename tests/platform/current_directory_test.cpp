@@ -102,6 +102,19 @@ TEST_F(CurrentDirectoryTest, APathPastTheSystemLimitIsEnteredAndEnteredBelow)
     const ListedDirectory way[] = {{last, 0}};
     enterDirectoryBelow(path.substr(0, path.rfind('/')), way);
     EXPECT_EQ(parentOfCurrent(), parent);
+
+    // What is missing on so long a way is as missing as on a short one.
+    std::string renamedOnTheWay = path;
+    renamedOnTheWay[tree.root().size() + 250] = 'x';  // the first level's last letter
+    for (const std::string& missing : {path + "/gone", renamedOnTheWay}) {
+        try {
+            setCurrentDirectory(missing);
+            ADD_FAILURE() << "no error";
+        } catch (const InOutError& error) {
+            EXPECT_EQ(error.errorCode(), ENOENT);
+        }
+        EXPECT_EQ(parentOfCurrent(), parent);
+    }
 }
 
 TEST_F(CurrentDirectoryTest, AMissingDirectoryIsFileNotFoundAndChangesNothing)
@@ -122,6 +135,12 @@ TEST_F(CurrentDirectoryTest, AFileIsNoDirectory)
     tree.file("plain");
     EXPECT_THROW(setCurrentDirectory(tree.path("plain")), InOutError);
     EXPECT_THROW(setCurrentDirectory(""), InOutError);
+    try {
+        setCurrentDirectory(tree.root() + std::string("\0/plain", 7));
+        ADD_FAILURE() << "no error";
+    } catch (const InOutError& error) {
+        EXPECT_EQ(error.errorCode(), EINVAL);
+    }
 }
 
 TEST_F(CurrentDirectoryTest, InOutErrorIsARuntimeError)

@@ -53,10 +53,13 @@ FileDescriptor openNamedDirectory(const std::string& path)
 
 void setCurrentDirectory(const std::string& path)
 {
+    // An empty path or one with a NUL byte names nothing chdir could take.
+    if (path.empty() || path.find('\0') != std::string::npos)
+        throw InOutError(path.empty() ? ENOENT : EINVAL);
     // chdir where the path fits, else the directory opened a part at a time.
-    if (!path.empty() && path.find('\0') == std::string::npos && ::chdir(path.c_str()) == 0)
+    if (::chdir(path.c_str()) == 0)
         return;
-    if (!path.empty() && errno != ENAMETOOLONG)
+    if (errno != ENAMETOOLONG)
         throw InOutError(errno);
     if (::fchdir(openNamedDirectory(path).get()) != 0)
         throw InOutError(errno);
