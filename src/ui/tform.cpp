@@ -12,9 +12,14 @@
 
 #include <algorithm>
 
-#if __has_include(<xcb/xcb.h>)
+#ifdef ZORVANE_WATCHES_XCB
 #include <xcb/xcb.h>
-#define ZORVANE_WATCHES_XCB 1
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <vector>
 #endif
 
 namespace zorvane::ui {
@@ -66,6 +71,66 @@ private:
     QPointer<TForm> m_form;
 };
 
+#ifdef ZORVANE_WATCHES_XCB
+namespace {
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, FreeReply>;
+
+xcb_atom_t atomNamed(xcb_connection_t* connection, std::string_view name)
+{
+    const ReplyPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.data()), nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// The 32-bit values of `property` on `window`, as many as it has up to 1024.
+std::vector<uint32_t> propertyValues(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                                     xcb_atom_t type)
+{
+    std::vector<uint32_t> values;
+    if (property == XCB_ATOM_NONE)
+        return values;
+    const ReplyPointer<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 1024), nullptr));
+    if (reply && reply->type == type && reply->format == 32) {
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+        values.assign(data, data + xcb_get_property_value_length(reply.get()) / 4);
+    }
+    return values;
+}
+
+// What the window manager says of the frame around `window`: the extents
+// it announced (_NET_FRAME_EXTENTS: left, right, top, bottom), none yet
+// when it announces frames but has not framed this window, or nothing to
+// go by when it does not announce them at all.
+enum class FrameNews { Announced, NotYet, NotAnnounced };
+
+FrameNews frameNews(xcb_window_t window, QMargins& frame)
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr)
+        return FrameNews::NotAnnounced;
+    const xcb_atom_t extents = atomNamed(connection, "_NET_FRAME_EXTENTS");
+    const std::vector<uint32_t> values = propertyValues(connection, window, extents, XCB_ATOM_CARDINAL);
+    if (values.size() == 4) {
+        frame = QMargins(static_cast<int>(values[0]), static_cast<int>(values[2]), static_cast<int>(values[1]),
+                         static_cast<int>(values[3]));
+        return FrameNews::Announced;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const std::vector<uint32_t> supported =
+        propertyValues(connection, root, atomNamed(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+    return std::find(supported.begin(), supported.end(), extents) != supported.end() ? FrameNews::NotYet
+                                                                                     : FrameNews::NotAnnounced;
+}
+
+}  // namespace
+#endif
+
 TForm::TForm(QWidget* parent) : QWidget(parent) {}
 
 TForm::~TForm() = default;
@@ -104,6 +169,23 @@ bool TForm::event(QEvent* event)
 QMargins TForm::frameMargins() const
 {
     const QWindow* window = windowHandle();
+#ifdef ZORVANE_WATCHES_XCB
+    // On X11 a window manager that announces its frames is taken at its
+    // word: while it builds a frame, the frame window may already have its
+    // full size with the window not yet moved into it, which measured
+    // gives a frame all on the right and at the bottom.
+    if (window != nullptr && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QMargins announced;
+        switch (frameNews(static_cast<xcb_window_t>(window->winId()), announced)) {
+        case FrameNews::Announced:
+            return announced;
+        case FrameNews::NotYet:
+            return QMargins();
+        case FrameNews::NotAnnounced:
+            break;
+        }
+    }
+#endif
     const QMargins frame = window != nullptr ? window->frameMargins() : QMargins();
     // Where the window manager does not announce its frame's extents, Qt
     // measures the frame window, which a window manager still building it
