@@ -7,6 +7,7 @@
 // and the search must list what zorvane-find lists there. Without the
 // variable every case is skipped: ctest's own run mounts nothing.
 #include "app/tapplication.h"
+#include "choose_directory.h"
 #include "platform/current_directory.h"
 #include "platform/volumes.h"
 #include "support/process.h"
@@ -93,52 +94,16 @@ private:
     std::vector<QString> m_boxes;
     QTimer m_boxWatch;
 
-    // Picks the volume that holds `path` in the drive picker with the arrow
-    // keys, then opens the tree down to `path` one level at a time ("+" on
-    // the selected entry, then the entry of the next name, as a click
-    // selects it). Empty on success, else what went wrong.
+    // The volume and the tree's way down to `path`, chosen as a user does;
+    // empty on success, else what went wrong.
     QString choose(const std::string& path)
     {
         try {
-            return chooseOrThrow(path);
+            return zorvane::testing::chooseDirectory(*m_form, path);
         } catch (const std::exception& error) {
             return QStringLiteral("the tree could not open the way to ") + QString::fromStdString(path)
                    + QStringLiteral(": ") + QString::fromLocal8Bit(error.what());
         }
-    }
-
-    QString chooseOrThrow(const std::string& path)
-    {
-        const auto& volumes = m_form->dcbDrives->volumes();
-        const auto* holding = zorvane::platform::volumeHolding(path, volumes, '/', false);
-        if (!holding)
-            return QStringLiteral("no volume of the drive picker holds the path");
-        const int wanted = static_cast<int>(holding - volumes.data());
-        m_form->dcbDrives->setFocus();
-        for (int tries = 0; m_form->dcbDrives->currentIndex() != wanted && tries < 200; ++tries)
-            QTest::keyClick(m_form->dcbDrives, m_form->dcbDrives->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
-        if (m_form->dolDirectories->Drive() != holding->root)
-            return QStringLiteral("the tree did not take the drive ") + QString::fromStdString(holding->root);
-
-        TDirectoryOutline* tree = m_form->dolDirectories;
-        tree->setFocus();
-        QTest::keyClick(tree, Qt::Key_Home);
-        std::string at = tree->Drive();
-        while (at != path) {
-            const std::size_t from = at.ends_with('/') ? at.size() : at.size() + 1;
-            const std::string next = path.substr(0, path.find('/', from));
-            QTest::keyClick(tree, Qt::Key_Plus);
-            for (int row = 0; row < tree->rowCount(); ++row) {
-                if (tree->rowPath(row) == next) {
-                    tree->selectRow(row);
-                    break;
-                }
-            }
-            if (tree->rowPath(tree->selectedRow()) != next)
-                return QStringLiteral("the tree shows no entry for ") + QString::fromStdString(next);
-            at = next;
-        }
-        return tree->Directory() == path ? QString() : QStringLiteral("the tree's directory is another");
     }
 
     // The rows the tree shows right below the selected one once it is

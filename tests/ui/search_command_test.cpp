@@ -5,6 +5,7 @@
 // errors and the masks and directories nobody expected.
 #include "allocation_budget.h"
 #include "app/tapplication.h"
+#include "choose_directory.h"
 #include "platform/attributes.h"
 #include "platform/current_directory.h"
 #include "platform/volumes.h"
@@ -195,46 +196,7 @@ private:
     std::unique_ptr<BoxWatcher> m_boxes;
     std::vector<OpenSeen> m_opens;
 
-    // Picks the volume that holds `path` in the drive picker with the arrow
-    // keys, then walks the tree down to `path`: "+" expands the selected
-    // entry, Down moves to the wanted sub-entry. Empty on success.
-    QString choose(const std::string& path)
-    {
-        const auto& volumes = m_form->dcbDrives->volumes();
-        const auto* holding = zorvane::platform::volumeHolding(path, volumes, '/', false);
-        if (!holding)
-            return QStringLiteral("no volume holds the path");
-        const int best = static_cast<int>(holding - volumes.data());
-        m_form->dcbDrives->setFocus();
-        for (int tries = 0; m_form->dcbDrives->currentIndex() != best && tries < 100; ++tries)
-            QTest::keyClick(m_form->dcbDrives, m_form->dcbDrives->currentIndex() < best ? Qt::Key_Down : Qt::Key_Up);
-        if (m_form->dolDirectories->Drive() != volumes[static_cast<std::size_t>(best)].root)
-            return QStringLiteral("the tree did not take the drive");
-
-        TDirectoryOutline* tree = m_form->dolDirectories;
-        tree->setFocus();
-        QTest::keyClick(tree, Qt::Key_Home);
-        std::string at = tree->Drive();
-        while (at != path) {
-            const std::size_t from = at.ends_with('/') ? at.size() : at.size() + 1;
-            const std::size_t end = path.find('/', from);
-            const std::string next = path.substr(0, end);
-            QTest::keyClick(tree, Qt::Key_Plus);
-            // Straight to the entry, as a click would: stepping down through
-            // its siblings would enter each of them, and other tests create
-            // and remove directories beside ours all the time.
-            for (int row = 0; row < tree->rowCount(); ++row) {
-                if (tree->rowPath(row) == next) {
-                    tree->selectRow(row);
-                    break;
-                }
-            }
-            if (tree->rowPath(tree->selectedRow()) != next)
-                return QStringLiteral("the tree shows no entry for ") + QString::fromStdString(next);
-            at = next;
-        }
-        return tree->Directory() == path ? QString() : QStringLiteral("the tree's directory is another");
-    }
+    QString choose(const std::string& path) { return zorvane::testing::chooseDirectory(*m_form, path); }
 
     void typeMask(const QString& mask)
     {
