@@ -393,8 +393,10 @@ private:
 
 // A file and a folder (with a file in it) whose names are longer in UTF-8
 // than the 259 bytes a listing through the A functions holds
-// (WIN32_FIND_DATAA), which cut such a name or leave it out. On Windows:
-// 200 CJK characters, 600 bytes. Wine keeps names on a Linux file system,
+// (WIN32_FIND_DATAA), which cut such a name or leave it out. On Windows: a
+// file of 200 CJK characters (600 bytes), and a folder of 100 (300 bytes),
+// whose path stays short enough in characters for the current directory,
+// which takes no more than MAX_PATH. Wine keeps names on a Linux file system,
 // 255 bytes a name at most, and lists each byte of a Linux name that is no
 // UTF-8 character as U+FFFD, three bytes in UTF-8: a Linux name of 90 such
 // bytes is listed with a name of 270 bytes and more.
@@ -412,7 +414,7 @@ protected:
             ASSERT_TRUE(makeWithLinuxName(tree.root(), "Dir" + noUtf8 + "/In.pas", false));
         } else {
             fileName = repeated(kChinese, 100) + ".pas";
-            folderName = repeated(kDirectory, 100);
+            folderName = repeated(kDirectory, 50);
             makeLiteralFile(tree.path(fileName));
             makeLiteralDirectory(tree.path(folderName));
             makeLiteralFile(tree.path(folderName + "\\In.pas"));
