@@ -21,6 +21,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <system_error>
@@ -523,6 +526,24 @@ TEST(Win32WideText, EveryUnitHasAFormAndEveryFormOneMeaning)
         std::wstring out = L"kept";
         EXPECT_FALSE(platform::appendWideText(text, out)) << text;
         EXPECT_EQ(out, L"kept") << text;
+    }
+
+    // Every string of units comes back as itself, and two strings never
+    // share a form: strings of units that pair and do not, drawn from a
+    // fixed seed.
+    const wchar_t units[] = {L'a', L'\x00E9', L'\x4E2D', L'\xFFFD', L'\xD800', L'\xDBFF', L'\xDC00', L'\xDFFF'};
+    std::mt19937 random(20240229);
+    std::map<std::string, std::wstring> seen;
+    for (int round = 0; round < 3000; ++round) {
+        std::wstring wide(random() % 7, L'\0');
+        for (wchar_t& unit : wide)
+            unit = units[random() % std::size(units)];
+        const std::string narrow = platform::narrowText(wide);
+        std::wstring back;
+        ASSERT_TRUE(platform::appendWideText(narrow, back)) << round;
+        ASSERT_EQ(back, wide) << round;
+        const auto [at, added] = seen.emplace(narrow, wide);
+        ASSERT_TRUE(added || at->second == wide) << round;
     }
 
     // The walk refuses such a name too, rather than reaching another folder.
