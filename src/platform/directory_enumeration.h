@@ -2,7 +2,8 @@
 // The walk's view of the file system: a start directory opened by its path,
 // subdirectories opened relative to the directory that listed them, and the
 // entries of the directory at hand, each read ending in an entry, the end of
-// the directory, or an error with the system's reason.
+// the directory, or an error with the system's reason (for the directory,
+// or for one entry whose type could not be looked up).
 #pragma once
 
 #include "platform/attributes.h"
@@ -30,7 +31,18 @@ enum class Outcome {
     Entry,  // entry() holds the next entry that passes the filter
     End,    // the directory has no more such entries
     Error,  // the directory cannot be read (any further); error() says why
+    // entry().name names an entry whose type could not be looked up (its
+    // attributes are unknown, so no filter was applied); error() says why.
+    // The listing goes on with next().
+    EntryError,
 };
+
+// Whether a listing goes on after `step`: it gave an entry, or an entry it
+// could not examine.
+inline bool listingGoesOn(Outcome step)
+{
+    return step == Outcome::Entry || step == Outcome::EntryError;
+}
 
 // Why a directory was not entered although it was listed: the entry at that
 // name is no longer the directory that was listed (it was replaced, or

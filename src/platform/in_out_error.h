@@ -14,6 +14,11 @@ namespace zorvane::platform {
 // Windows error codes 2, 3, 4, 5 there.
 std::string systemErrorMessage(int code);
 
+// The system's code for a drive that is not ready: ERROR_NOT_READY (21,
+// "I/O error 21") on Windows; on POSIX ETIMEDOUT ("I/O error 110"), what a
+// network share whose server does not answer fails with.
+int notReadyErrorCode();
+
 class InOutError : public std::runtime_error {
 public:
     // `code` is the system's error code (errno on POSIX, GetLastError() on

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <optional>
+#include <system_error>
+#include <utility>
 
 namespace zorvane::platform {
 
@@ -90,7 +94,9 @@ std::vector<Volume> usableMountedVolumes(std::vector<MountEntry> mounted, std::s
     for (auto it = mounted.rbegin(); it != mounted.rend(); ++it) {
         const Volume& volume = it->volume;
         const bool isRoot = volume.root == "/";
-        if (!isRoot && !(volume.valid && volume.ready && volume.rootIsDirectory))
+        // One that did not answer may be a share whose server is gone for
+        // now: listed, not ready, as a drive without a medium is.
+        if (!isRoot && volume.answered && !(volume.valid && volume.ready && volume.rootIsDirectory))
             continue;
         if (volume.root.empty() || volume.root.front() != '/')
             continue;
@@ -122,6 +128,44 @@ std::vector<Volume> usableMountedVolumes(std::vector<MountEntry> mounted, std::s
     }
     std::sort(kept.begin(), kept.end(), [](const Volume& a, const Volume& b) { return a.root < b.root; });
     return kept;
+}
+
+std::vector<Volume> lookedAtWithin(std::vector<Volume> volumes, void (*lookAt)(Volume&), Deadline deadline)
+{
+    // Enough threads that a few dead shares leave the rest to be looked at.
+    constexpr std::size_t kLookers = 8;
+    struct LookAt {
+        Volume volume;
+        void (*lookAt)(Volume&);
+        Volume operator()()
+        {
+            lookAt(volume);
+            return volume;
+        }
+    };
+    std::vector<LookAt> questions;
+    questions.reserve(volumes.size());
+    for (const Volume& volume : volumes)
+        questions.push_back({volume, lookAt});
+    std::vector<std::optional<Volume>> answers;
+    try {
+        answers = answersWithin<Volume>(std::move(questions), deadline, kLookers);
+    } catch (const std::system_error&) {
+        // No thread to ask on: asking here could hang the caller.
+        answers.resize(volumes.size());
+    }
+    for (std::size_t i = 0; i < volumes.size(); ++i) {
+        if (answers[i]) {
+            volumes[i] = std::move(*answers[i]);
+            continue;
+        }
+        Volume& unanswered = volumes[i];
+        unanswered.answered = false;
+        unanswered.ready = false;
+        unanswered.labelRead = false;
+        unanswered.label.clear();
+    }
+    return volumes;
 }
 
 namespace {

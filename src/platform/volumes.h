@@ -5,6 +5,8 @@
 // directory.
 #pragma once
 
+#include "platform/deadline.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +31,14 @@ struct Volume {
     bool labelRead = true;
     // As the mount table reports it (POSIX filter only).
     bool valid = true;
+    // False for a drive without a medium, and for a volume that did not
+    // answer in time.
     bool ready = true;
     bool rootIsDirectory = true;
+    // False when its file system did not answer in time when it was looked
+    // at (a network share whose server is gone): nothing was read from it,
+    // and it is listed as not ready, its label unread.
+    bool answered = true;
 
     friend bool operator==(const Volume&, const Volume&) = default;
 };
@@ -48,7 +56,8 @@ struct MountEntry {
 // for their side bars, from the mount table `mounted` (in its order):
 // - of several mounts on one root, the last listed (the one on top, the one a
 //   path reaches) stands for it; one that is not valid, not ready or whose
-//   root is no directory (a bind mount of a file) is passed over;
+//   root is no directory (a bind mount of a file) is passed over, unless it
+//   did not answer at all (`answered` false): that one stands, not ready;
 // - shown: the root "/"; removable and network volumes wherever they are
 //   mounted; other mounts at or below /home, /media, /mnt, /srv and
 //   /run/media/USER;
@@ -85,5 +94,24 @@ const Volume* volumeHolding(std::string_view path, const std::vector<Volume>& vo
 // and macOS: getmntinfo(); any other POSIX system: the root alone. On POSIX
 // the list is filtered by usableMountedVolumes().
 std::vector<Volume> systemVolumes();
+
+// `volumes`, each as `lookAt` fills it in from its root (on POSIX: valid,
+// rootIsDirectory, ready; on Windows: the drive's kind, label and remote
+// name), looked at all at once on threads of their own (see answersWithin
+// in deadline.h), so that a volume that does not answer holds up none of
+// the others. A volume not looked at by `deadline` comes back as it was
+// given, not answered and not ready, with no label read. `lookAt` must
+// touch nothing but the volume it is given: it may still be running, on a
+// copy of its own, after this returns.
+std::vector<Volume> lookedAtWithin(std::vector<Volume> volumes, void (*lookAt)(Volume&), Deadline deadline);
+
+// Waits at most kChosenVolumePatience for the file system at `path` (a
+// drive's root, or a directory below it, whatever is mounted on the way) to
+// answer a look at it (on POSIX stat and statvfs; on Windows its attributes
+// and free space). Throws InOutError with notReadyErrorCode() when
+// it has not answered by then, as for a drive without a medium; returns
+// when it answered, with an error or without: what the caller does with
+// `path` next reports that error.
+void checkVolumeAnswers(const std::string& path);
 
 }  // namespace zorvane::platform

@@ -54,6 +54,7 @@ void FileSearch::SearchDirectory(std::string_view directory)
     m_startLength = m_path.size();
     m_pendingNames.clear();
     m_pending.clear();
+    m_unexamined.clear();
 
     platform::EnumerationGuard guard(m_enumeration);
     m_path.append("*.*");
@@ -77,9 +78,11 @@ void FileSearch::walkCurrentLevel(platform::DirectoryEnumeration& enumeration, p
     const std::size_t pathLength = m_path.size();
     const std::size_t firstPending = m_pending.size();
     const std::size_t namesLength = m_pendingNames.size();
-    for (; step == platform::Outcome::Entry; step = enumeration.next()) {
+    for (; platform::listingGoesOn(step); step = enumeration.next()) {
         const platform::DirectoryEntry& entry = enumeration.entry();
-        if (passesFilter(entry.attributes, kFileWanted)) {
+        if (step == platform::Outcome::EntryError) {
+            m_unexamined.add(entry.name, enumeration.error());
+        } else if (passesFilter(entry.attributes, kFileWanted)) {
             if (m_mask.matches(entry.name))
                 appendResult(entry.name);
         } else if (isEnteredDirectory(entry)) {
@@ -87,6 +90,8 @@ void FileSearch::walkCurrentLevel(platform::DirectoryEnumeration& enumeration, p
             m_pendingNames.append(entry.name);
         }
     }
+    reportUnexamined(m_unexamined);
+    m_unexamined.clear();
     // A listing cut short by an error keeps what it gave: those files are
     // listed and those subdirectories walked.
     if (step == platform::Outcome::Error)
@@ -121,6 +126,16 @@ void FileSearch::reportSkipped(std::error_code reason, bool wholeSearch)
     else if (path.back() == m_rules.separator)
         path.remove_suffix(1);
     m_sink.skipped({path, reason, wholeSearch});
+}
+
+// Each as its own path below the directory being read.
+void FileSearch::reportUnexamined(const UnexaminedEntries& entries)
+{
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        m_line.assign(m_path);
+        m_line.append(entries.name(i));
+        m_sink.skipped({m_line, entries.reason(i), false});
+    }
 }
 
 void FileSearch::appendResult(std::string_view name)

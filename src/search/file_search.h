@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace zorvane::search {
@@ -50,6 +51,38 @@ struct WalkOptions {
 // may run on, up to the count beyond which more threads stopped paying.
 std::size_t defaultThreadCount();
 
+// The entries of one listing whose type could not be looked up, in their
+// order: reported once the listing has ended, after its files, so that the
+// reports come in the same order whichever thread read the listing.
+class UnexaminedEntries {
+public:
+    void add(std::string_view name, std::error_code reason)
+    {
+        m_names.append(name);
+        m_entries.push_back({m_names.size(), reason});
+    }
+    std::size_t size() const { return m_entries.size(); }
+    std::string_view name(std::size_t i) const
+    {
+        const std::size_t begin = i == 0 ? 0 : m_entries[i - 1].end;
+        return std::string_view(m_names).substr(begin, m_entries[i].end - begin);
+    }
+    std::error_code reason(std::size_t i) const { return m_entries[i].reason; }
+    void clear()
+    {
+        m_names.clear();
+        m_entries.clear();
+    }
+
+private:
+    struct Entry {
+        std::size_t end;  // of the name in m_names
+        std::error_code reason;
+    };
+    std::string m_names;
+    std::vector<Entry> m_entries;
+};
+
 class FileSearch {
 public:
     // `mask` is compiled once here and read, never changed, by every level.
@@ -78,6 +111,7 @@ private:
     void walkInParallel(platform::Outcome first);
     void appendResult(std::string_view name);
     void reportSkipped(std::error_code reason, bool wholeSearch);
+    void reportUnexamined(const UnexaminedEntries& entries);
 
     platform::DirectoryEnumeration& m_enumeration;
     ResultSink& m_sink;
@@ -94,6 +128,8 @@ private:
     // Subdirectories still to be walked, for every level at once, as a stack.
     std::string m_pendingNames;
     std::vector<PendingDirectory> m_pending;
+    // The current listing's entries that could not be examined.
+    UnexaminedEntries m_unexamined;
     std::string m_line;
     std::string m_lowered;  // room for lowering a line beyond ASCII
 };

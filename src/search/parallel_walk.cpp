@@ -125,6 +125,7 @@ private:
         std::vector<std::size_t> fileEnds;
         std::string subdirectoryNames;
         std::vector<Subdirectory> subdirectories;
+        UnexaminedEntries unexamined;
         bool opened = false;
         // Why it could not be opened, or why its listing was cut short.
         std::error_code error;
@@ -172,6 +173,7 @@ private:
             fileEnds.clear();
             subdirectoryNames.clear();
             subdirectories.clear();
+            unexamined.clear();
             opened = false;
             error.clear();
             retry = false;
@@ -272,11 +274,13 @@ private:
 void FileSearch::ParallelWalk::read(Outcome step, DirectoryEnumeration& enumeration, Node& node, bool ahead) const
 {
     const platform::Wildcard& mask = m_search.m_mask;
-    for (; step == Outcome::Entry; step = enumeration.next()) {
+    for (; platform::listingGoesOn(step); step = enumeration.next()) {
         if (ahead && m_stop.load(std::memory_order_relaxed))
             return;
         const platform::DirectoryEntry& entry = enumeration.entry();
-        if (platform::passesFilter(entry.attributes, kFileWanted)) {
+        if (step == Outcome::EntryError) {
+            node.unexamined.add(entry.name, enumeration.error());
+        } else if (platform::passesFilter(entry.attributes, kFileWanted)) {
             if (mask.matches(entry.name)) {
                 node.fileNames.append(entry.name);
                 node.fileEnds.push_back(node.fileNames.size());
@@ -367,6 +371,7 @@ void FileSearch::ParallelWalk::emit(const Node& node)
 {
     for (std::size_t i = 0; i < node.fileEnds.size(); ++i)
         m_search.appendResult(node.fileName(i));
+    m_search.reportUnexamined(node.unexamined);
     if (node.error)
         m_search.reportSkipped(node.error, false);
 }

@@ -3,6 +3,9 @@
 
 #include "platform/attributes.h"
 #include "platform/current_directory.h"
+#include "platform/deadline.h"
+#include "platform/in_out_error.h"
+#include "platform/volumes.h"
 #include "platform/wildcard.h"
 #include "search/file_search.h"
 #include "ui/control_pictures.h"
@@ -19,6 +22,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace zorvane::ui {
@@ -64,7 +68,6 @@ struct TDirectoryOutline::Node {
 TDirectoryOutline::TDirectoryOutline(QWidget* parent)
     : QAbstractScrollArea(parent),
       m_rules(platform::nativePathRules()),
-      m_enumeration(platform::newNativeEnumeration()),
       m_beep([] { QApplication::beep(); }),
       m_pictureOpen(openFolderPicture()),
       m_pictureClosed(closedFolderPicture()),
@@ -152,7 +155,10 @@ void TDirectoryOutline::setDrive(const std::string& driveRoot)
         return;
     // Entered first: when the drive cannot be entered the tree keeps its
     // drive, entries and current directory, and the same drive is tried
-    // again the next time it is chosen.
+    // again the next time it is chosen. A drive that does not answer (a
+    // network share whose server is gone) would hold the window in the
+    // system for minutes: it is given a few seconds, then is not ready.
+    platform::checkVolumeAnswers(driveRoot);
     platform::setCurrentDirectory(driveRoot);
 
     m_drive = driveRoot;
@@ -187,6 +193,53 @@ std::string TDirectoryOutline::pathOf(const Node* node) const
     return path;
 }
 
+namespace {
+
+struct Found {
+    std::string key;
+    std::string name;
+    platform::FileId id;
+};
+
+// The sub-directories the tree lists of the directory `way` names below the
+// drive's root `root`, unsorted (see TDirectoryOutline::read). Owns all it
+// reads from, its own enumeration too: it runs on a thread of its own that
+// a drive which does not answer may hold for good.
+struct SubDirectoryListing {
+    std::string root;
+    std::vector<std::pair<std::string, platform::FileId>> way;
+    char separator;
+
+    std::vector<Found> operator()() const
+    {
+        std::vector<Found> found;
+        const std::unique_ptr<platform::DirectoryEnumeration> enumeration = platform::newNativeEnumeration();
+        platform::EnumerationGuard guard(*enumeration);
+        const std::string pattern = search::AppendPathDelimiter(root, separator) + "*.*";
+        auto step = enumeration->open(pattern, platform::attr::Directory);
+        for (const auto& [name, id] : way) {
+            if (step == platform::Outcome::Error)
+                break;
+            step = enumeration->openChild(name, id, platform::attr::Directory);
+        }
+        for (; platform::listingGoesOn(step); step = enumeration->next()) {
+            const platform::DirectoryEntry& entry = enumeration->entry();
+            // The directories the search would enter, less those whose names
+            // begin with a full stop (and those whose type is unknown).
+            if (step == platform::Outcome::EntryError || !search::isEnteredDirectory(entry) || entry.name.empty()
+                || entry.name.front() == '.')
+                continue;
+            std::string name(entry.name);
+            std::string key = name;
+            platform::lowerAsciiInPlace(key);
+            found.push_back({std::move(key), std::move(name), entry.id});
+        }
+        return found;
+    }
+};
+
+}  // namespace
+
 // Reads the sub-directories of `node` once: directories that are neither
 // hidden nor system, whose names do not begin with a full stop, and that are
 // not links (the search does not enter links to directories either, and a
@@ -195,43 +248,28 @@ std::string TDirectoryOutline::pathOf(const Node* node) const
 //
 // Only the drive's root is opened by its path; the way down to `node` is
 // taken one listed name at a time from the directory above, never through a
-// link, and each directory must still be the one that was listed. A
-// directory on the way that has since been replaced (by a link, or by
-// another directory) or removed makes `node` unreadable: it gets no entries,
+// link, and each directory must still be a directory at the name that was
+// listed. A directory on the way that has since been replaced (by a link,
+// or by a file) or removed makes `node` unreadable: it gets no entries,
 // and nothing from wherever a link would have led is shown.
+//
+// The listing is read on a thread of its own: when the drive has not
+// answered within platform::kChosenVolumePatience (a network share whose
+// server is gone), `node` stays unread, to be read when it is expanded
+// again, and this throws platform::InOutError with the not-ready code.
 void TDirectoryOutline::read(Node* node)
 {
     if (node->read)
         return;
-    node->read = true;
 
-    struct Found {
-        std::string key;
-        std::string name;
-        platform::FileId id;
-    };
-    std::vector<Found> found;
-    {
-        platform::EnumerationGuard guard(*m_enumeration);
-        const std::string pattern = search::AppendPathDelimiter(m_root->name, m_rules.separator) + "*.*";
-        auto step = m_enumeration->open(pattern, platform::attr::Directory);
-        for (const platform::ListedDirectory& below : wayTo(node)) {
-            if (step == platform::Outcome::Error)
-                break;
-            step = m_enumeration->openChild(below.name, below.id, platform::attr::Directory);
-        }
-        for (; step == platform::Outcome::Entry; step = m_enumeration->next()) {
-            const platform::DirectoryEntry& entry = m_enumeration->entry();
-            // The directories the search would enter, less those whose names
-            // begin with a full stop.
-            if (!search::isEnteredDirectory(entry) || entry.name.empty() || entry.name.front() == '.')
-                continue;
-            std::string name(entry.name);
-            std::string key = name;
-            platform::lowerAsciiInPlace(key);
-            found.push_back({std::move(key), std::move(name), entry.id});
-        }
-    }
+    SubDirectoryListing listing{m_root->name, {}, m_rules.separator};
+    for (const platform::ListedDirectory& below : wayTo(node))
+        listing.way.emplace_back(std::string(below.name), below.id);
+    std::optional<std::vector<Found>> answer = platform::answerWithin(platform::kChosenVolumePatience, listing);
+    if (!answer)
+        throw platform::InOutError(platform::notReadyErrorCode());
+    node->read = true;
+    std::vector<Found>& found = *answer;
     std::sort(found.begin(), found.end(),
               [](const Found& a, const Found& b) { return a.key != b.key ? a.key < b.key : a.name < b.name; });
 
@@ -381,6 +419,9 @@ void TDirectoryOutline::select(Node* node)
     // or another directory since it was listed is not entered ("File not
     // found"), and the process stays where it was.
     m_directory = std::move(path);
+    // By its full path, which crosses every mount on the way (a share can be
+    // mounted on any directory of another drive).
+    platform::checkVolumeAnswers(pathOf(node));
     platform::enterDirectoryBelow(m_root->name, wayTo(node));
 }
 

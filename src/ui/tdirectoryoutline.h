@@ -30,8 +30,10 @@ public:
     // Shows the drive whose root path is `driveRoot` ("/", "/media/usb";
     // "c:\" on Windows). Ignored when it is not a root path of this system
     // or is the drive already shown. Otherwise makes the root the process's
-    // current directory (throws platform::InOutError when that fails, and
-    // then changes nothing, so choosing the same drive again retries it),
+    // current directory (throws platform::InOutError when that fails, or
+    // with the not-ready code when the drive has not answered within
+    // platform::kChosenVolumePatience, and then changes nothing, so
+    // choosing the same drive again retries it),
     // then takes it as the tree's current directory and shows the root
     // alone, collapsed and selected.
     void setDrive(const std::string& driveRoot);
@@ -81,8 +83,10 @@ public:
     // platform::InOutError when the resulting directory cannot be entered,
     // "File not found" too when a directory on its way has become a link or
     // another directory since it was listed (see
-    // platform::enterDirectoryBelow); the process's current directory then
-    // stays where it was.
+    // platform::enterDirectoryBelow), and with the not-ready code when the
+    // drive has not answered within platform::kChosenVolumePatience (an
+    // entry then stays unread, to be read when expanded again); the
+    // process's current directory then stays where it was.
     void selectRow(int row);
     void expandRow(int row);
     void collapseRow(int row);
@@ -138,7 +142,6 @@ private:
     int textLeft(int level) const;
 
     zorvane::platform::PathRules m_rules;
-    std::unique_ptr<zorvane::platform::DirectoryEnumeration> m_enumeration;
     std::function<void()> m_beep;
     // The original's PictureOpen, PictureClosed and PictureLeaf: open and
     // closed folders for entries with sub-entries, the leaf picture (a

@@ -36,16 +36,19 @@ std::string TDriveComboBox::Drive() const
 
 // The volume of the process's current directory. When no listed volume
 // holds it (a network path on Windows, or a current directory that was
-// removed), the first fixed volume, else the first listed, so that the tree
-// always has somewhere to start.
+// removed), or the one that does did not answer when it was looked at (the
+// window would wait for it before it shows), the first fixed volume that
+// answered, else the first listed, so that the tree always has somewhere
+// to start.
 std::string TDriveComboBox::initialDrive(const std::vector<Volume>& volumes) const
 {
     const auto rules = zorvane::platform::nativePathRules();
     const std::string current = zorvane::platform::currentDirectory();
-    if (const Volume* holding = zorvane::platform::volumeHolding(current, volumes, rules.separator, rules.foldsCase))
+    const Volume* holding = zorvane::platform::volumeHolding(current, volumes, rules.separator, rules.foldsCase);
+    if (holding && holding->answered)
         return holding->root;
-    const auto fixed =
-        std::find_if(volumes.begin(), volumes.end(), [](const Volume& v) { return v.kind == VolumeKind::Fixed; });
+    const auto fixed = std::find_if(volumes.begin(), volumes.end(),
+                                    [](const Volume& v) { return v.kind == VolumeKind::Fixed && v.answered; });
     if (fixed != volumes.end())
         return fixed->root;
     return volumes.empty() ? std::string() : volumes.front().root;

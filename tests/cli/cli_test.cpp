@@ -227,6 +227,18 @@ TEST_F(CliTest, ReportsEveryDirectoryItCannotReadAndSearchesTheRest)
         // directory, were there one, would fail.
         {"open:" + rootName + ":EACCES:1", everything, "", 0},
         {"open:nothing-of-the-kind:EIO", everything, "", 0},
+        // A listing that gives no types: each entry is looked up, and a
+        // look-up that fails is reported, not taken for an entry that has
+        // gone since (only that is passed over in silence).
+        {"untyped:src:-", everything, "", 0},
+        {"untyped:src:-,stat:unit.pas:EACCES", without({r + "/src/unit.pas"}),
+         "cannot read '" + r + "/src/unit.pas': Permission denied\n", 1},
+        {"untyped:src:-,stat:deep:EIO", without({r + "/src/deep/more.pas"}),
+         "cannot read '" + r + "/src/deep': Input/output error\n", 1},
+        {"untyped:src:-,stat:unit.pas:ENOENT", without({r + "/src/unit.pas"}), "", 0},
+        // A link whose target cannot be examined is neither a file nor a
+        // directory the walk knows of.
+        {"stat:loop:EIO", everything, "cannot read '" + r + "/loop': Input/output error\n", 1},
     };
     // On one thread, and with threads reading ahead: the same.
     for (const std::string threads : {"1", "4"}) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +67,56 @@ TEST_F(CurrentDirectoryTest, ChangesTheProcessCurrentDirectory)
     EXPECT_EQ(currentDirectory(), tree.path("a/b"));
 }
 
+// The tree enters directories one name at a time, to any depth; a path
+// past the system's limit that leads there is taken too, a part at a time.
+TEST_F(CurrentDirectoryTest, APathPastTheSystemLimitIsEnteredAndEnteredBelow)
+{
+    // Nested 250-byte names until the path passes the limit, made from
+    // directory descriptors; `parent` is the number of the last one's parent.
+    std::string path = tree.root();
+    std::string last;
+    ino_t parent = 0;
+    int fd = ::open(tree.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; fd >= 0 && path.size() <= PATH_MAX + 300; ++level) {
+        last.assign(250, static_cast<char>('a' + level));
+        struct stat status {};
+        ASSERT_EQ(::fstat(fd, &status), 0);
+        parent = status.st_ino;
+        ASSERT_EQ(::mkdirat(fd, last.c_str(), 0755), 0);
+        const int down = ::openat(fd, last.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = down;
+        path += "/" + last;
+    }
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    auto parentOfCurrent = [] {
+        struct stat status {};
+        return ::stat("..", &status) == 0 ? status.st_ino : 0;
+    };
+
+    setCurrentDirectory(path);
+    EXPECT_EQ(parentOfCurrent(), parent);
+
+    setCurrentDirectory(tree.root());
+    const ListedDirectory way[] = {{last, 0}};
+    enterDirectoryBelow(path.substr(0, path.rfind('/')), way);
+    EXPECT_EQ(parentOfCurrent(), parent);
+
+    // What is missing on so long a way is as missing as on a short one.
+    std::string renamedOnTheWay = path;
+    renamedOnTheWay[tree.root().size() + 250] = 'x';  // the first level's last letter
+    for (const std::string& missing : {path + "/gone", renamedOnTheWay}) {
+        try {
+            setCurrentDirectory(missing);
+            ADD_FAILURE() << "no error";
+        } catch (const InOutError& error) {
+            EXPECT_EQ(error.errorCode(), ENOENT);
+        }
+        EXPECT_EQ(parentOfCurrent(), parent);
+    }
+}
+
 TEST_F(CurrentDirectoryTest, AMissingDirectoryIsFileNotFoundAndChangesNothing)
 {
     setCurrentDirectory(tree.root());
@@ -84,6 +135,12 @@ TEST_F(CurrentDirectoryTest, AFileIsNoDirectory)
     tree.file("plain");
     EXPECT_THROW(setCurrentDirectory(tree.path("plain")), InOutError);
     EXPECT_THROW(setCurrentDirectory(""), InOutError);
+    try {
+        setCurrentDirectory(tree.root() + std::string("\0/plain", 7));
+        ADD_FAILURE() << "no error";
+    } catch (const InOutError& error) {
+        EXPECT_EQ(error.errorCode(), EINVAL);
+    }
 }
 
 TEST_F(CurrentDirectoryTest, InOutErrorIsARuntimeError)
@@ -230,7 +287,11 @@ TEST_F(CurrentDirectoryTest, EntersADirectoryBelowARootOnlyThroughDirectoriesTha
 
 // A directory moved into the place of one that was listed has the same name
 // but not the identity the listing gave.
-TEST_F(CurrentDirectoryTest, ADirectoryMovedIntoTheListedOnesPlaceIsNotEntered)
+// What a listing gives as a directory's number is a hint: FUSE, overlay and
+// bind mounts give one that the opened directory does not have. A directory
+// is entered when its name leads to it now, whatever number was listed:
+// here another directory moved into the listed one's place.
+TEST_F(CurrentDirectoryTest, ADirectoryIsEnteredWhereItsNameLeadsNowWhateverNumberWasListed)
 {
     tree.dir("top/mid/leaf");
     tree.dir("other/leaf");
@@ -240,19 +301,12 @@ TEST_F(CurrentDirectoryTest, ADirectoryMovedIntoTheListedOnesPlaceIsNotEntered)
     ASSERT_EQ(::rename(tree.path("other").c_str(), tree.path("top/mid").c_str()), 0);
     setCurrentDirectory(tree.root());
 
-    for (const std::vector<ListedDirectory>& way : {std::vector<ListedDirectory>{{"top", 0}, {"mid", listed.st_ino}},
-                                                    {{"top", 0}, {"mid", listed.st_ino}, {"leaf", 0}}}) {
-        SCOPED_TRACE(way.size());
-        const Attempt attempt = tryEnter(tree.root(), way);
-        EXPECT_EQ(attempt.code, ENOENT);
-        EXPECT_EQ(attempt.message, "File not found");
-        EXPECT_EQ(attempt.directory, tree.root());
-    }
-    // The listed one where it is now, and any directory when the listing
-    // gave no identity.
+    EXPECT_EQ(tryEnter(tree.root(), {{"top", 0}, {"mid", listed.st_ino}, {"leaf", 0}}).directory,
+              tree.path("top/mid/leaf"));
     EXPECT_EQ(tryEnter(tree.root(), {{"top", 0}, {"was", listed.st_ino}, {"leaf", 0}}).directory,
               tree.path("top/was/leaf"));
     EXPECT_EQ(tryEnter(tree.root(), {{"top", 0}, {"mid", 0}}).directory, tree.path("top/mid"));
+    EXPECT_EQ(tryEnter(tree.root(), {{"top", listed.st_ino + 1000}, {"was", 1}}).directory, tree.path("top/was"));
 }
 
 }  // namespace

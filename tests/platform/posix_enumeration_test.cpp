@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -122,6 +124,27 @@ TEST_F(PosixEnumerationTest, TellsTheEndFromAnErrorAndClosesSafely)
     enumeration->close();
     EXPECT_EQ(enumeration->next(), Outcome::End);
     EXPECT_EQ(enumeration->openChild("sub", 0, 0x10), Outcome::Error);
+}
+
+// The number a listing gives a directory is a hint: FUSE file systems give
+// none that fstat agrees with, overlay ones the lower layer's, bind mounts
+// and mount points the number of the directory mounted over. A directory
+// whose name leads to it is opened whatever number was listed; only what is
+// no longer a directory at that name is "changed".
+TEST_F(PosixEnumerationTest, OpensAListedDirectoryWhateverNumberTheListingGave)
+{
+    struct stat sub {};
+    ASSERT_EQ(::stat(tree.path("sub").c_str(), &sub), 0);
+    for (const FileId listed : {FileId{0}, FileId{sub.st_ino}, FileId{sub.st_ino + 7919}, FileId{4294967295u}}) {
+        ASSERT_EQ(enumeration->open(tree.root() + "/*.*", kFilePass), Outcome::Entry);
+        EXPECT_EQ(enumeration->openChild("sub", listed, attr::Special), Outcome::Entry) << listed;
+        enumeration->close();
+    }
+    ASSERT_EQ(enumeration->open(tree.root() + "/*.*", kFilePass), Outcome::Entry);
+    for (const char* notADirectory : {"to-sub", "plain.pas"}) {
+        EXPECT_EQ(enumeration->openChild(notADirectory, sub.st_ino + 7919, attr::Special), Outcome::Error);
+        EXPECT_EQ(enumeration->error(), changedDuringWalk()) << notADirectory;
+    }
 }
 
 TEST(PosixEnumeration, ReadsADirectoryLargerThanItsBuffer)

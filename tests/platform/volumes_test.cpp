@@ -69,6 +69,31 @@ TEST(MountedVolumes, KeepsValidReadyDirectoriesOrderedByRoot)
               (std::vector<std::string>{"/", "/home", "/media/usb", "/srv"}));
 }
 
+// A share whose server is gone may come back: listed, not ready, as a drive
+// without a medium is; one that answered with an error is passed over.
+TEST(MountedVolumes, ListsAMountThatDidNotAnswerAsNotReady)
+{
+    auto unanswered = [](MountEntry mount) {
+        mount.volume.answered = false;
+        mount.volume.ready = false;
+        return mount;
+    };
+    MountEntry failed = mountOf("/mnt/gone", "nfs4", "server:/gone", VolumeKind::Network);
+    failed.volume.ready = false;
+    const auto kept = usableMountedVolumes(
+        {
+            mountOf("/", "ext4", "/dev/sda1"),
+            unanswered(mountOf("/mnt/share", "nfs4", "server:/export", VolumeKind::Network)), failed,
+            unanswered(mountOf("/mnt/disk", "ext4", "/dev/sdb1")),
+            unanswered(mountOf("/run/user/1000/doc", "fuse.portal", "portal")),  // hidden by the rule anyway
+        },
+        kOnTheRoot);
+    ASSERT_EQ(roots(kept), (std::vector<std::string>{"/", "/mnt/disk", "/mnt/share"}));
+    EXPECT_FALSE(kept[1].ready);
+    EXPECT_FALSE(kept[2].ready);
+    EXPECT_FALSE(kept[2].answered);
+}
+
 TEST(MountedVolumes, AlwaysKeepsTheRoot)
 {
     EXPECT_EQ(roots(usableMountedVolumes({mounted("/", false, false, false), mounted("/mnt/data")}, kOnTheRoot)),

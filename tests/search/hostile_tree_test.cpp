@@ -141,6 +141,10 @@ TEST(HostileTree, NamesOfTheLongestKindNestedPastThePathLimit)
         path += "/" + name;
         expected.push_back(path + "/hit.pas");
     }
+    // The start of a second walk: the eighteenth level, past the limit.
+    const std::string deep = path.substr(0, tree.root().size() + 18 * 251);
+    Lines belowDeep(expected.begin() + 17, expected.end());
+    std::sort(belowDeep.begin(), belowDeep.end());
     ::close(fd);
     ASSERT_GT(expected.back().size(), static_cast<std::size_t>(PATH_MAX));
     std::sort(expected.begin(), expected.end());
@@ -148,6 +152,16 @@ TEST(HostileTree, NamesOfTheLongestKindNestedPastThePathLimit)
     const CallbackSink sink = walk(tree.root(), "hit.pas");
     EXPECT_EQ(sink.lines, expected);
     EXPECT_TRUE(sink.reports.empty());
+
+    // A start below the path limit is opened a part at a time, on one
+    // thread and on several: what the walk reached from above, it reaches
+    // as a start too.
+    ASSERT_GT(deep.size(), static_cast<std::size_t>(PATH_MAX));
+    for (const std::size_t threads : {1, 4}) {
+        const CallbackSink below = walk(deep, "hit.pas", CallbackSink(), platform::kKeptDirectories, threads);
+        EXPECT_EQ(below.lines, belowDeep) << threads;
+        EXPECT_TRUE(below.reports.empty()) << threads;
+    }
 }
 
 TEST(HostileTree, DirectoriesRemovedDuringTheWalkAreReported)
@@ -187,6 +201,11 @@ TEST(HostileTree, DirectoriesRemovedDuringTheWalkAreReported)
     EXPECT_EQ(ahead.reports, Lines{again.path("b") + ": " + gone});
 }
 
+// "swapped" is noted as a directory while the root is read and replaced
+// before it is entered. A link or a file there is reported and never
+// followed; another directory moved into its place is where the name leads
+// now, inside the start, and is walked as what it is (the number the
+// listing gave is a hint, wrong on FUSE, overlay and bind mounts anyway).
 TEST(HostileTree, ADirectoryReplacedAfterItWasListedIsReportedNeverFollowed)
 {
     TestTree elsewhere;
@@ -194,44 +213,36 @@ TEST(HostileTree, ADirectoryReplacedAfterItWasListedIsReportedNeverFollowed)
     struct Row {
         const char* what;
         std::function<void(const TestTree&)> replace;
+        bool walked;
     };
     const Row rows[] = {
-        {"a link to a directory outside", [&](const TestTree& tree) { tree.symlink("swapped", elsewhere.root()); }},
-        {"another directory", [](const TestTree& tree) { tree.file("swapped/impostor.pas"); }},
-        {"a file", [](const TestTree& tree) { tree.file("swapped"); }},
+        {"a link to a directory outside", [&](const TestTree& tree) { tree.symlink("swapped", elsewhere.root()); },
+         false},
+        {"a file", [](const TestTree& tree) { tree.file("swapped"); }, false},
+        {"another directory", [](const TestTree& tree) { tree.file("swapped/impostor.pas"); }, true},
     };
     for (const Row& row : rows) {
-        TestTree tree;
-        tree.file("trigger.pas");
-        tree.file("swapped/own.pas");
-        tree.file("kept/own.pas");
-        // "swapped" is noted as a directory while the root is read and
-        // replaced before it is entered.
-        CallbackSink sink([&](std::string_view line) {
-            if (line.ends_with("/trigger.pas")) {
-                ASSERT_EQ(::rename(tree.path("swapped").c_str(), tree.path("old").c_str()), 0);
-                row.replace(tree);
-            }
-        });
-        const CallbackSink seen = walk(tree.root(), "*.pas", std::move(sink));
-        EXPECT_EQ(seen.lines, (Lines{tree.path("kept/own.pas"), tree.path("trigger.pas")})) << row.what;
-        EXPECT_EQ(seen.reports, Lines{tree.path("swapped") + ": " + kChanged}) << row.what;
-
-        // The same, read ahead on several threads.
-        TestTree again;
-        again.file("trigger.pas");
-        again.file("swapped/own.pas");
-        again.file("kept/own.pas");
-        const CallbackSink ahead =
-            walk(again.root(), "*.pas", CallbackSink([&](std::string_view line) {
-                     if (line.ends_with("/trigger.pas")) {
-                         ASSERT_EQ(::rename(again.path("swapped").c_str(), again.path("old").c_str()), 0);
-                         row.replace(again);
-                     }
-                 }),
-                 platform::kKeptDirectories, 4);
-        EXPECT_EQ(ahead.lines, (Lines{again.path("kept/own.pas"), again.path("trigger.pas")})) << row.what;
-        EXPECT_EQ(ahead.reports, Lines{again.path("swapped") + ": " + kChanged}) << row.what;
+        for (const std::size_t threads : {1, 4}) {
+            TestTree tree;
+            tree.file("trigger.pas");
+            tree.file("swapped/own.pas");
+            tree.file("kept/own.pas");
+            const CallbackSink seen =
+                walk(tree.root(), "*.pas", CallbackSink([&](std::string_view line) {
+                         if (line.ends_with("/trigger.pas")) {
+                             ASSERT_EQ(::rename(tree.path("swapped").c_str(), tree.path("old").c_str()), 0);
+                             row.replace(tree);
+                         }
+                     }),
+                     platform::kKeptDirectories, threads);
+            Lines expected{tree.path("kept/own.pas"), tree.path("trigger.pas")};
+            if (row.walked)
+                expected.push_back(tree.path("swapped/impostor.pas"));
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(seen.lines, expected) << row.what << ", threads " << threads;
+            EXPECT_EQ(seen.reports, row.walked ? Lines{} : Lines{tree.path("swapped") + ": " + kChanged})
+                << row.what << ", threads " << threads;
+        }
     }
 }
 

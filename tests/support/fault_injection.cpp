@@ -4,9 +4,13 @@
 // the real program the way the kernel would give it.
 //
 // ZORVANE_FAULTS holds rules separated by ',': CALL:NAME:ERROR[:PASSES]
-//   CALL    open (open, openat and their 64 forms) or getdents (getdents64,
-//           or readdir where the program reads directories with it)
-//   NAME    the last component of the directory's path
+//   CALL    open (open, openat and their 64 forms), getdents (getdents64,
+//           or readdir where the program reads directories with it), stat
+//           (fstatat and fstatat64), or untyped: the listing of the
+//           directory gives no entry's type, as on file systems that do not
+//           keep them (ERROR is not used: "-")
+//   NAME    the last component of the directory's (or for stat the entry's)
+//           path
 //   ERROR   EACCES, EMFILE, ENFILE, EIO, ENOMEM or ENOENT
 //   PASSES  calls that succeed before the failures start (default 0); for
 //           getdents, 1 gives part of the listing, then the error
@@ -25,6 +29,7 @@
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -32,8 +37,10 @@ namespace {
 
 enum { kMaxRules = 8, kMaxDescriptors = 4096 };
 
+enum Call { kOpen, kGetdents, kStat, kUntyped };
+
 struct Rule {
-    int getdents;
+    Call call;
     char name[256];
     int error;
     int passes;
@@ -85,7 +92,10 @@ void readRules(void)
         if (!call || !name || !error)
             continue;
         Rule* rule = &rules[ruleCount++];
-        rule->getdents = strcmp(call, "getdents") == 0;
+        rule->call = strcmp(call, "getdents") == 0  ? kGetdents
+                     : strcmp(call, "stat") == 0    ? kStat
+                     : strcmp(call, "untyped") == 0 ? kUntyped
+                                                    : kOpen;
         strncpy(rule->name, name, sizeof rule->name - 1);
         rule->error = errorNamed(error);
         rule->passes = passes ? atoi(passes) : 0;
@@ -122,10 +132,12 @@ int failingOpen(int directory, const char* path, int* watch)
     for (int i = 0; i < ruleCount; ++i) {
         if (strcmp(rules[i].name, name) != 0)
             continue;
-        if (rules[i].getdents) {
+        if (rules[i].call == kGetdents || rules[i].call == kUntyped) {
             *watch = i;
             continue;
         }
+        if (rules[i].call != kOpen)
+            continue;
         const int call = rules[i].calls++;
         if (rules[i].passes < 0 ? call == 0 : call >= rules[i].passes)
             return i;
@@ -148,13 +160,22 @@ template <typename Function> Function* nextDefinition(const char* name)
     return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
 }
 
+// The rule of `call` that `fd` is watched for, or null.
+const Rule* watchedFor(int fd, Call call)
+{
+    if (fd < 0 || fd >= kMaxDescriptors || watched[fd] <= 0)
+        return NULL;
+    const Rule* rule = &rules[watched[fd] - 1];
+    return rule->call == call ? rule : NULL;
+}
+
 // Whether a read of a batch of names from `fd` fails, by the rule it is
 // watched for; sets errno when it does.
 bool failingRead(int fd)
 {
-    if (fd < 0 || fd >= kMaxDescriptors || watched[fd] <= 0)
+    const Rule* rule = watchedFor(fd, kGetdents);
+    if (!rule)
         return false;
-    const Rule* rule = &rules[watched[fd] - 1];
     if (getdentsCalls[fd]++ < rule->passes)
         return false;
     errno = rule->error;
@@ -173,9 +194,25 @@ template <typename Entry> Entry* guardedReaddir(DIR* stream, Entry* (*real)(DIR*
     Entry* entry = real(stream);
     if (entry == nullptr && errno == 0 && failingRead(fd))
         return nullptr;
+    if (entry != nullptr && watchedFor(fd, kUntyped))
+        entry->d_type = DT_UNKNOWN;
     if (errno == 0)
         errno = saved;
     return entry;
+}
+
+// Whether a look-up of `path` fails by a stat rule; sets errno when it does.
+bool failingStat(const char* path)
+{
+    readRules();
+    const char* name = lastComponent(path);
+    for (int i = 0; i < ruleCount; ++i) {
+        if (rules[i].call == kStat && strcmp(rules[i].name, name) == 0 && rules[i].calls++ >= rules[i].passes) {
+            errno = rules[i].error;
+            return true;
+        }
+    }
+    return false;
 }
 
 // Fails the open when a rule says so, else makes it and watches the result.
@@ -237,7 +274,25 @@ ssize_t getdents64(int fd, void* buffer, size_t size)
     static auto* real = nextDefinition<ssize_t(int, void*, size_t)>("getdents64");
     if (failingRead(fd))
         return -1;
-    return real(fd, buffer, size);
+    const ssize_t read = real(fd, buffer, size);
+    if (read > 0 && watchedFor(fd, kUntyped)) {
+        char* bytes = static_cast<char*>(buffer);
+        for (ssize_t at = 0; at < read; at += reinterpret_cast<struct dirent64*>(bytes + at)->d_reclen)
+            reinterpret_cast<struct dirent64*>(bytes + at)->d_type = DT_UNKNOWN;
+    }
+    return read;
+}
+
+int fstatat(int directory, const char* path, struct stat* status, int flags)
+{
+    static auto* real = nextDefinition<int(int, const char*, struct stat*, int)>("fstatat");
+    return failingStat(path) ? -1 : real(directory, path, status, flags);
+}
+
+int fstatat64(int directory, const char* path, struct stat64* status, int flags)
+{
+    static auto* real = nextDefinition<int(int, const char*, struct stat64*, int)>("fstatat64");
+    return failingStat(path) ? -1 : real(directory, path, status, flags);
 }
 
 struct dirent* readdir(DIR* stream)

@@ -41,9 +41,15 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
 {
     const std::string outPath = options.stdoutPath.empty() ? temporaryFile() : options.stdoutPath;
     const std::string errPath = temporaryFile();
+    // A pipe whose read end is closed before the child exists: no process
+    // ever reads it, so the child's first write fails with EPIPE, however
+    // the two are scheduled.
     int brokenPipe[2] = {-1, -1};
-    if (options.closeStdout && ::pipe(brokenPipe) != 0)
-        throw std::runtime_error("pipe failed");
+    if (options.closeStdout) {
+        if (::pipe(brokenPipe) != 0)
+            throw std::runtime_error("pipe failed");
+        ::close(brokenPipe[0]);
+    }
 
     const pid_t child = ::fork();
     if (child < 0)
@@ -54,8 +60,6 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
         const int devNull = ::open("/dev/null", O_RDONLY);
         const int out = options.closeStdout ? brokenPipe[1] : ::open(outPath.c_str(), O_WRONLY | O_TRUNC);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_TRUNC);
-        if (options.closeStdout)
-            ::close(brokenPipe[0]);  // no reader: every write fails with EPIPE
         ::dup2(devNull, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
@@ -72,10 +76,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
         ::execv(args[0], args.data());
         ::_exit(127);
     }
-    if (options.closeStdout) {
-        ::close(brokenPipe[0]);
+    if (options.closeStdout)
         ::close(brokenPipe[1]);
-    }
     int status = 0;
     ::waitpid(child, &status, 0);
 

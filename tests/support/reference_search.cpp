@@ -21,8 +21,11 @@ void twoPassSearch(const EnumerationFactory& newEnumeration, const std::string& 
     // A mask holding a separator would make the file pass read another
     // directory and list its names under this one; such a mask names no file.
     const bool maskNamesAFile = mask.find_first_of(std::string("/") + rules.separator) == std::string::npos;
-    for (bool more = maskNamesAFile && files->open(d + mask, kFilePass) == platform::Outcome::Entry; more;
-         more = files->next() == platform::Outcome::Entry) {
+    // An entry that cannot be examined is neither listed nor entered.
+    for (auto step = maskNamesAFile ? files->open(d + mask, kFilePass) : platform::Outcome::End;
+         platform::listingGoesOn(step); step = files->next()) {
+        if (step == platform::Outcome::EntryError)
+            continue;
         std::string line = d + std::string(files->entry().name);
         if (rules.foldsCase) {
             std::string scratch;
@@ -30,11 +33,11 @@ void twoPassSearch(const EnumerationFactory& newEnumeration, const std::string& 
         }
         out.push_back(line);
     }
-    for (bool more = subdirectories->open(d + "*.*", platform::attr::Directory) == platform::Outcome::Entry; more;
-         more = subdirectories->next() == platform::Outcome::Entry) {
+    for (auto step = subdirectories->open(d + "*.*", platform::attr::Directory); platform::listingGoesOn(step);
+         step = subdirectories->next()) {
         const auto& entry = subdirectories->entry();
-        if ((entry.attributes & platform::attr::Directory) && !(entry.attributes & platform::attr::ReparsePoint)
-            && !search::IsDotEntry(entry.name))
+        if (step == platform::Outcome::Entry && (entry.attributes & platform::attr::Directory)
+            && !(entry.attributes & platform::attr::ReparsePoint) && !search::IsDotEntry(entry.name))
             twoPassSearch(newEnumeration, d + std::string(entry.name), mask, rules, out);
     }
 }

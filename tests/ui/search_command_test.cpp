@@ -20,6 +20,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <memory>
@@ -467,6 +471,32 @@ private slots:
         QVERIFY(viewShowsEveryLine());
         // Shown with replacement characters, never lost.
         QVERIFY(m_form->lbFiles->model()->index(0, 0).data().toString().endsWith(QStringLiteral("/Inside.pas")));
+    }
+
+    // The tree enters directories one name at a time, past the system's
+    // path limit; a search started there lists what is there.
+    void searchStartsWhereTheTreeIsPastThePathLimit()
+    {
+        std::string path = m_tree->root();
+        int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int level = 0; fd >= 0 && path.size() <= PATH_MAX + 300; ++level) {
+            const std::string name(250, static_cast<char>('a' + level));
+            QCOMPARE(::mkdirat(fd, name.c_str(), 0755), 0);
+            const int down = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = down;
+            path += "/" + name;
+        }
+        QVERIFY(fd >= 0);
+        const int file = ::openat(fd, "Deep.pas", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(file >= 0);
+        ::close(file);
+        ::close(fd);
+
+        QVERIFY(choose(path).isEmpty());
+        search();
+        QCOMPARE(linesOf(*m_form), std::vector<std::string>{path + "/Deep.pas"});
+        QVERIFY(m_boxes->seen.empty());
     }
 
     // A directory chosen in the tree and removed before the search: the

@@ -436,17 +436,16 @@ private slots:
     }
 
     // A directory of the tree is swapped after its parent was read: for a
-    // link to a directory elsewhere, or for another directory moved into its
-    // place, each holding the same sub-directory names and more. The tree
-    // reads and enters directories only the way it listed them, so the
-    // swapped one (or one below it) reads as empty, without a message, and
-    // selecting it throws "File not found" with the process left where it
-    // was.
+    // link to a directory elsewhere holding the same sub-directory names and
+    // more, or for a file. The tree reads and enters directories only the
+    // way it listed them, so the swapped one (or one below it) reads as
+    // empty, without a message, and selecting it throws "File not found"
+    // with the process left where it was.
     void aDirectorySwappedAfterItWasListedIsNeitherReadNorEntered_data()
     {
         QTest::addColumn<QString>("swap");
         QTest::addColumn<QString>("entry");
-        for (const char* swap : {"link", "directory"}) {
+        for (const char* swap : {"link", "file"}) {
             for (const char* entry : {"A", "A/a2"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 for A, then %2").arg(swap, entry))) << swap << entry;
         }
@@ -469,7 +468,7 @@ private slots:
         if (swap == QStringLiteral("link"))
             m_tree->symlink("A", outside.path("A"));
         else
-            QVERIFY(::rename(outside.path("A").c_str(), m_tree->path("A").c_str()) == 0);
+            m_tree->file("A");
 
         const int row = rowNamed(entry);
         m_outline->expandRow(row);
@@ -485,6 +484,25 @@ private slots:
         QCOMPARE(selected(), entry);
         QCOMPARE(m_outline->Directory(), m_tree->path(entry.toStdString()));
         QCOMPARE(currentDirectory(), m_tree->root());
+    }
+
+    // Another directory moved into the place of one the tree listed is
+    // where the tree's path leads, inside the tree: it is read and entered
+    // as what is there now, as a directory whose listed number is not the
+    // one it opens with (FUSE, overlay, bind mounts) must be.
+    void aDirectoryMovedIntoTheListedOnesPlaceIsReadAsItIsNow()
+    {
+        TestTree outside;
+        for (const char* dir : {"A/a1", "A/other"})
+            outside.dir(dir);
+        m_outline->expandRow(0);
+        QVERIFY(::rename(m_tree->path("A").c_str(), m_tree->path("moved-away").c_str()) == 0);
+        QVERIFY(::rename(outside.path("A").c_str(), m_tree->path("A").c_str()) == 0);
+
+        m_outline->expandRow(rowNamed("A"));
+        QCOMPARE(rows(), (QStringList{".", "_c", "A", "A/a1", "A/other", "b"}));
+        m_outline->selectRow(rowNamed("A/other"));
+        QCOMPARE(currentDirectory(), m_tree->path("A/other"));
     }
 
     // Speed is measured in bench/ui; this checks that a large level is

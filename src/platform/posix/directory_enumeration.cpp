@@ -3,13 +3,14 @@
 // every directory below it with openat() relative to its parent's
 // descriptor, O_NOFOLLOW and O_DIRECTORY, so neither a link nor a path
 // length limit is ever in the way, and it must be the directory that the
-// listing named (same inode). The names of a listing come from a
+// listing named (see openListedDirectory). The names of a listing come from a
 // DirectoryReader (getdents64 on Linux, readdir elsewhere: the one part that
 // differs); the Windows attribute bits come from what the entry says:
 // a name starting with "." is hidden, system and volume-label bits are never
 // set, and the type comes from d_type (a stat only when it is unknown or the
 // entry is a link, which is classified by its target).
 #include "platform/directory_enumeration.h"
+#include "platform/posix/directory_opening.h"
 #include "platform/posix/directory_reader.h"
 #include "platform/wildcard.h"
 
@@ -32,55 +33,14 @@ namespace {
 
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
 
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept
-    {
-        reset(std::exchange(other.m_fd, -1));
-        return *this;
-    }
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    void reset(int fd = -1) noexcept
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd = -1;
-};
-
-struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const Identity&) const = default;
-};
-
-std::optional<Identity> identityOf(int fd)
-{
-    struct stat status {};
-    if (::fstat(fd, &status) != 0)
-        return std::nullopt;
-    return Identity{status.st_dev, status.st_ino};
-}
-
 std::error_code systemError(int code)
 {
     return {code, std::generic_category()};
 }
 
-// An entry that was listed as a directory and now opens as a link (ELOOP
-// under O_NOFOLLOW) or as something else (ENOTDIR) has been replaced.
-std::error_code openError(int code)
+bool isOutOfDescriptors(std::error_code error)
 {
-    return code == ELOOP || code == ENOTDIR ? changedDuringWalk() : systemError(code);
+    return error == std::errc::too_many_files_open || error == std::errc::too_many_files_open_in_system;
 }
 
 // At most a quarter of the process's descriptors, so that the program
@@ -130,11 +90,7 @@ public:
             directory.assign(pattern.substr(0, slash == 0 ? 1 : slash));
             namePattern = pattern.substr(slash + 1);
         }
-        // A NUL would end the path early and name another directory.
-        if (pattern.find('\0') != std::string_view::npos)
-            return fail(systemError(EINVAL));
-
-        FileDescriptor fd(::open(directory.c_str(), kDirectoryFlags));
+        FileDescriptor fd = openDirectoryPath(directory, kDirectoryFlags);
         if (!fd.valid())
             return fail(systemError(errno));
         const auto identity = identityOf(fd.get());
@@ -166,16 +122,11 @@ public:
             return fail(unreachable);
 
         m_name.assign(name);
-        FileDescriptor fd(openBelow(parent, m_name.c_str()));
-        if (!fd.valid())
-            return fail(openError(errno));
-        const auto identity = identityOf(fd.get());
-        if (!identity)
-            return fail(systemError(errno));
-        if (!isListed(*identity, m_levels[parent].identity, listed))
-            return fail(changedDuringWalk());
+        OpenedDirectory opened;
+        if (const std::error_code error = openListedBelow(parent, listed, opened))
+            return fail(error);
 
-        m_levels.push_back(Level{std::move(fd), *identity, m_names.size(), name.size()});
+        m_levels.push_back(Level{std::move(opened.fd), opened.identity, m_names.size(), name.size()});
         m_names.append(name);
         ++m_openCount;
         keepWithinBound();
@@ -217,8 +168,8 @@ public:
         while (m_listing) {
             switch (m_reader.next(listed)) {
             case DirectoryReader::Read::Entry:
-                if (accept(listed))
-                    return Outcome::Entry;
+                if (const std::optional<Outcome> outcome = accept(listed))
+                    return *outcome;
                 break;
             case DirectoryReader::Read::End:
                 stopListing();
@@ -267,15 +218,11 @@ public:
         if (!isEntryName(name))
             return fail(systemError(EINVAL));
         m_name.assign(name);
-        FileDescriptor fd(::openat(held->fd(), m_name.c_str(), kDirectoryFlags | O_NOFOLLOW));
-        if (!fd.valid())
-            return fail(openError(errno));
-        const auto identity = identityOf(fd.get());
-        if (!identity)
-            return fail(systemError(errno));
-        if (!isListed(*identity, held->identity(), listed))
-            return fail(changedDuringWalk());
-        m_levels.push_back(Level{std::move(fd), *identity, 0, 0});
+        OpenedDirectory opened;
+        if (const std::error_code error =
+                openListedDirectory(held->fd(), m_name.c_str(), listed, kDirectoryFlags, opened))
+            return fail(error);
+        m_levels.push_back(Level{std::move(opened.fd), opened.identity, 0, 0});
         m_openCount = 1;
         m_pattern.reset();
         return startListing(wanted);
@@ -296,15 +243,6 @@ private:
     {
         m_error = error;
         return Outcome::Error;
-    }
-
-    // Whether the directory opened below `parent` is the one the listing
-    // named. At a mount point the listing gives the number of the directory
-    // mounted over, not of the root that opens: other devices are taken as
-    // they are.
-    static bool isListed(const Identity& opened, const Identity& parent, FileId listed)
-    {
-        return listed == 0 || opened.device != parent.device || opened.inode == listed;
     }
 
     Outcome startListing(Attributes wanted)
@@ -329,15 +267,16 @@ private:
         m_listing = false;
     }
 
-    // openat() below level `parent` (whose descriptor is open). When the
-    // process is out of descriptors, the ones kept for the way back up are
-    // given up and the open is tried once more.
-    int openBelow(std::size_t parent, const char* name)
+    // Opens m_name below level `parent` (whose descriptor is open), as the
+    // listing named it. When the process is out of descriptors, the ones
+    // kept for the way back up are given up and the open is tried once more.
+    std::error_code openListedBelow(std::size_t parent, FileId listed, OpenedDirectory& opened)
     {
-        int fd = ::openat(m_levels[parent].fd.get(), name, kDirectoryFlags | O_NOFOLLOW);
-        if (fd < 0 && (errno == EMFILE || errno == ENFILE) && releaseKept(parent))
-            fd = ::openat(m_levels[parent].fd.get(), name, kDirectoryFlags | O_NOFOLLOW);
-        return fd;
+        std::error_code error =
+            openListedDirectory(m_levels[parent].fd.get(), m_name.c_str(), listed, kDirectoryFlags, opened);
+        if (isOutOfDescriptors(error) && releaseKept(parent))
+            error = openListedDirectory(m_levels[parent].fd.get(), m_name.c_str(), listed, kDirectoryFlags, opened);
+        return error;
     }
 
     // Closes the descriptors of every level but the start, the current one
@@ -403,15 +342,14 @@ private:
         for (std::size_t level = from + 1; level <= index; ++level) {
             Level& current = m_levels[level];
             m_name.assign(m_names, current.nameOffset, current.nameLength);
-            FileDescriptor fd(openBelow(level - 1, m_name.c_str()));
-            if (!fd.valid())
-                return openError(errno);
-            const auto identity = identityOf(fd.get());
-            if (!identity)
-                return systemError(errno);
-            if (*identity != current.identity)
+            // The identity it had when the walk came down through it, which
+            // an fstat gives again whatever the listing said.
+            OpenedDirectory opened;
+            if (const std::error_code error = openListedBelow(level - 1, current.identity.inode, opened))
+                return error;
+            if (opened.identity != current.identity)
                 return changedDuringWalk();
-            current.fd = std::move(fd);
+            current.fd = std::move(opened.fd);
             ++m_openCount;
             m_evictFrom = std::min(m_evictFrom, level);
             keepWithinBound();
@@ -434,7 +372,9 @@ private:
         }
     }
 
-    bool accept(const ListedEntry& listed)
+    // Entry or EntryError for an entry to hand out; nothing for one that
+    // does not pass, or is gone since the listing was read.
+    std::optional<Outcome> accept(const ListedEntry& listed)
     {
         const std::string_view name(listed.name);
         // Only a start directory opened with a name pattern other than "*"
@@ -444,45 +384,60 @@ private:
         // costs an fstatat here, and the search's mask is tested after this
         // returns, since subdirectories must be listed whatever their names.
         if (m_pattern && !m_pattern->matches(name))
-            return false;
+            return std::nullopt;
 
         Attributes attributes = name[0] == '.' ? attr::Hidden : 0;
         if (listed.type == ListedType::Directory) {
             attributes |= attr::Directory;
         } else if (listed.type == ListedType::Link || listed.type == ListedType::Unknown) {
-            const auto type = typeAttributes(listed.name, listed.type == ListedType::Link);
-            if (!type)
-                return false;  // gone since the listing was read: nothing to report
-            attributes |= *type;
+            const TypeLookup type = typeAttributes(listed.name, listed.type == ListedType::Link);
+            if (type.error == ENOENT || type.error == ENOTDIR)
+                return std::nullopt;  // gone since the listing was read: nothing to report
+            if (type.error != 0) {
+                m_entry = DirectoryEntry{name, 0, listed.inode};
+                m_error = systemError(type.error);
+                return Outcome::EntryError;
+            }
+            attributes |= type.attributes;
         }
         if (!passesFilter(attributes, m_wanted))
-            return false;
+            return std::nullopt;
         m_entry = DirectoryEntry{name, attributes, listed.inode};
-        return true;
+        return Outcome::Entry;
     }
+
+    // The type bits of an entry, or the errno of the look-up that failed.
+    struct TypeLookup {
+        Attributes attributes = 0;
+        int error = 0;
+    };
 
     // The type bits (Directory, ReparsePoint) of an entry that the listing
     // gives as a link or gives no type for, looked up with fstatat: a link is
     // a file or a directory by its target and carries the reparse bit either
-    // way (a dangling link is a file). Nothing when the entry no longer
-    // exists.
-    std::optional<Attributes> typeAttributes(const char* name, bool knownLink) const
+    // way. A link whose target does not exist (or is a loop of links) is a
+    // file; one whose target cannot be examined (no permission on the way,
+    // an I/O error) is a failure like any other. ENOENT when the entry
+    // itself no longer exists.
+    TypeLookup typeAttributes(const char* name, bool knownLink) const
     {
         const int directory = m_levels.back().fd.get();
         struct stat status {};
         bool link = knownLink;
         if (!knownLink) {
             if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-                return std::nullopt;
+                return {0, errno};
             if (S_ISDIR(status.st_mode))
-                return attr::Directory;
+                return {attr::Directory, 0};
             link = S_ISLNK(status.st_mode);
         }
         if (!link)
-            return 0;
-        if (::fstatat(directory, name, &status, 0) == 0 && S_ISDIR(status.st_mode))
-            return attr::Directory | attr::ReparsePoint;
-        return attr::ReparsePoint;
+            return {0, 0};
+        if (::fstatat(directory, name, &status, 0) == 0)
+            return {S_ISDIR(status.st_mode) ? attr::Directory | attr::ReparsePoint : attr::ReparsePoint, 0};
+        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
+            return {attr::ReparsePoint, 0};
+        return {0, errno};
     }
 
     DirectoryReader m_reader;

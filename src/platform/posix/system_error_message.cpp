@@ -26,4 +26,9 @@ std::string systemErrorMessage(int code)
     }
 }
 
+int notReadyErrorCode()
+{
+    return ETIMEDOUT;
+}
+
 }  // namespace zorvane::platform

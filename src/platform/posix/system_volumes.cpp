@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The volumes of a POSIX system: its mount table, each mount looked at
-// (does its root exist, is it a directory, does the file system answer),
-// filtered by usableMountedVolumes() with the process's current directory. Linux: /proc/self/mountinfo, labels
-// from /dev/disk/by-label and removable devices from sysfs. The BSDs and
-// macOS: getmntinfo(), without labels. Elsewhere: the root alone.
+// (does its root exist, is it a directory, does the file system answer) on
+// threads that may wait in vain for a share whose server is gone, filtered
+// by usableMountedVolumes() with the process's current directory. Linux:
+// /proc/self/mountinfo, labels from /dev/disk/by-label and removable devices
+// from sysfs. The BSDs and macOS: getmntinfo(), without labels. Elsewhere:
+// the root alone. Only the look at each mount asks its file system.
 #include "platform/current_directory.h"
+#include "platform/deadline.h"
+#include "platform/in_out_error.h"
 #include "platform/volumes.h"
 
 #if defined(__linux__)
@@ -29,7 +33,9 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zorvane::platform {
@@ -37,7 +43,8 @@ namespace zorvane::platform {
 namespace {
 
 // Whether the mount point exists, is a directory and its file system
-// answers (a dead network mount or an unplugged device does not).
+// answers (a network mount whose server is gone or an unplugged device
+// does not). Blocks for as long as the file system takes to answer.
 void inspect(Volume& volume)
 {
     struct stat status {};
@@ -55,7 +62,6 @@ MountEntry mountAt(std::string root, std::string type, std::string source, bool 
     if (volume.kind == VolumeKind::Network)
         volume.remote = source;
     volume.root = volume.name = std::move(root);
-    inspect(volume);
     mount.type = std::move(type);
     mount.source = std::move(source);
     return mount;
@@ -181,7 +187,26 @@ std::vector<MountEntry> mountTable()
 
 std::vector<Volume> systemVolumes()
 {
-    return usableMountedVolumes(mountTable(), currentDirectory());
+    std::vector<MountEntry> mounted = mountTable();
+    std::vector<Volume> volumes;
+    volumes.reserve(mounted.size());
+    for (const MountEntry& mount : mounted)
+        volumes.push_back(mount.volume);
+    volumes = lookedAtWithin(std::move(volumes), inspect, deadlineIn(kVolumeListPatience));
+    for (std::size_t i = 0; i < mounted.size(); ++i)
+        mounted[i].volume = std::move(volumes[i]);
+    return usableMountedVolumes(std::move(mounted), currentDirectory());
+}
+
+void checkVolumeAnswers(const std::string& path)
+{
+    Volume volume;
+    volume.root = path;
+    if (!answerWithin(kChosenVolumePatience, [volume]() mutable {
+            inspect(volume);
+            return true;
+        }))
+        throw InOutError(notReadyErrorCode());
 }
 
 }  // namespace zorvane::platform

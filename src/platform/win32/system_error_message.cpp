@@ -24,4 +24,9 @@ std::string systemErrorMessage(int code)
     }
 }
 
+int notReadyErrorCode()
+{
+    return ERROR_NOT_READY;
+}
+
 }  // namespace zorvane::platform
