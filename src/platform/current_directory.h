@@ -42,7 +42,7 @@ void enterDirectoryBelow(const std::string& root, std::span<const ListedDirector
 
 // `path` as the system's own tools take a start directory: on Windows a
 // path relative to a drive's current directory ("C:", "C:work") is made the
-// full path (GetFullPathNameA); every other path, and every path on POSIX,
+// full path (GetFullPathNameW); every other path, and every path on POSIX,
 // stays as it is. Left as it is too when the system cannot make it full:
 // opening it then tells why.
 std::string resolveDriveRelative(const std::string& path);

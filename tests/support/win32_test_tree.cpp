@@ -227,6 +227,56 @@ bool sharingKeepsFoldersInPlace(const std::string& scratchParent)
     return kept;
 }
 
+namespace {
+
+// A system call of Linux's own, made by the program itself: under Wine the
+// program's code runs on Linux, and Linux answers it (Wine does not step in).
+long long linuxCall(long long number, long long first, long long second, long long third)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    long long result = 0;
+    register long long fourth asm("r10") = 0;
+    asm volatile("syscall"
+                 : "=a"(result)
+                 : "a"(number), "D"(first), "S"(second), "d"(third), "r"(fourth)
+                 : "rcx", "r11", "memory");
+    return result;
+#else
+    (void)number, (void)first, (void)second, (void)third;
+    return -38;  // ENOSYS
+#endif
+}
+
+}  // namespace
+
+bool makeWithLinuxName(const std::string& folder, std::string_view linuxPath, bool directory)
+{
+    if (!runningUnderWine())
+        return false;
+    // Wine's own export: the Linux path of a Windows one, from the process heap.
+    using UnixFileName = char*(CDECL*)(const wchar_t*);
+    const auto unixFileName = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixFileName == nullptr)
+        return false;
+    char* const unixFolder = unixFileName(wideOf(folder).c_str());
+    if (unixFolder == nullptr)
+        return false;
+    const std::string path = std::string(unixFolder) + "/" + std::string(linuxPath);
+    ::HeapFree(::GetProcessHeap(), 0, unixFolder);
+
+    constexpr long long kOpen = 2, kClose = 3, kMkdir = 83;  // x86-64 Linux
+    constexpr long long kCreateNew = 0101 | 0200;            // O_WRONLY | O_CREAT | O_EXCL
+    const auto address = reinterpret_cast<long long>(path.c_str());
+    if (directory)
+        return linuxCall(kMkdir, address, 0755, 0) == 0;
+    const long long descriptor = linuxCall(kOpen, address, kCreateNew, 0644);
+    if (descriptor < 0)
+        return false;
+    linuxCall(kClose, descriptor, 0, 0);
+    return true;
+}
+
 bool runningUnderWine()
 {
     const HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");

@@ -70,6 +70,14 @@ bool makeDirectorySymlink(const std::string& link, const std::string& target);
 // sharing from being renamed, tried on a scratch folder in `scratchParent`.
 bool sharingKeepsFoldersInPlace(const std::string& scratchParent);
 
+// Under Wine only: a file or a folder at `linuxPath` (relative, '/'
+// between names) in the folder `folder`, made with Linux's own system calls
+// so that its name can be any bytes. Wine lists a Linux name that is no
+// UTF-8 with U+FFFD for each byte that is no character, three bytes in
+// UTF-8 for one: the way to names longer in UTF-8 than the 255 bytes a Linux
+// file system keeps. False elsewhere, or when the system refuses.
+bool makeWithLinuxName(const std::string& folder, std::string_view linuxPath, bool directory);
+
 // Whether the program runs under Wine.
 bool runningUnderWine();
 

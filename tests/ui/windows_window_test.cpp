@@ -6,6 +6,7 @@
 // lower-cased with backslashes, every letter without regard to case.
 #include "app/tapplication.h"
 #include "platform/current_directory.h"
+#include "platform/win32/wide_text.h"
 #include "support/win32_test_tree.h"
 #include "ui/form.h"
 #include "ui/tdirectoryoutline.h"
@@ -47,19 +48,22 @@ void make(const std::string& root, const std::string& relative)
         zorvane::testing::createFile(root + relative, {});
 }
 
-// Empties a scratch drive's root, its label file excepted.
+// Empties a scratch drive's root, its label file excepted. Listed through
+// the W functions, which hold names of any length.
 void clearDrive(const std::string& root)
 {
-    WIN32_FIND_DATAA data;
-    const HANDLE find = ::FindFirstFileA((root + "*").c_str(), &data);
+    WIN32_FIND_DATAW data;
+    // The roots are ASCII ("r:\\"): a unit for each byte.
+    const std::wstring pattern = std::wstring(root.begin(), root.end()) + L"*";
+    const HANDLE find = ::FindFirstFileW(pattern.c_str(), &data);
     if (find == INVALID_HANDLE_VALUE)
         return;
     std::vector<std::string> names;
     do {
-        const std::string name = data.cFileName;
+        const std::string name = zorvane::platform::narrowText(data.cFileName);
         if (name != "." && name != ".." && name != ".windows-label")
             names.push_back(name);
-    } while (::FindNextFileA(find, &data));
+    } while (::FindNextFileW(find, &data));
     ::FindClose(find);
     for (const auto& name : names)
         zorvane::testing::removeWin32Tree(root + name);
@@ -187,6 +191,51 @@ private slots:
         QTest::mouseClick(form.btnSearchForFiles, Qt::LeftButton);
         QCOMPARE(form.lbFiles->Count(), 1);
         QCOMPARE(form.lbFiles->Item(0), std::string("r:\\café.pas"));
+    }
+
+    void namesLongerThanAnAListingHoldsAreShownEnteredAndFound()
+    {
+        // Wine lists each byte of a Linux name that is no UTF-8 as U+FFFD,
+        // three bytes in UTF-8: these names take 270 bytes and more, past
+        // the 259 that a listing through the A functions holds.
+        const std::string noUtf8(90, '\xFF');
+        std::string replacement;
+        for (int i = 0; i < 90; ++i)
+            replacement += "\xEF\xBF\xBD";
+        if (!zorvane::testing::runningUnderWine())
+            QSKIP("the names are made with Linux's system calls, under Wine");
+        QVERIFY(zorvane::testing::makeWithLinuxName(kRemovable, "Dir" + noUtf8, true));
+        QVERIFY(zorvane::testing::makeWithLinuxName(kRemovable, "Dir" + noUtf8 + "/In.pas", false));
+        QVERIFY(zorvane::testing::makeWithLinuxName(kRemovable, "Long" + noUtf8 + ".pas", false));
+        make(kRemovable, "Short.pas");
+
+        {
+            TDirectoryOutline tree;
+            tree.resize(213, 121);
+            tree.show();
+            tree.setDrive(kRemovable);
+            tree.expandRow(0);
+            const QString folder = QString::fromStdString("dir" + replacement);
+            QCOMPARE(rows(tree), (QStringList{"r:\\", folder}));
+            tree.selectRow(1);
+            QCOMPARE(tree.Directory(), "r:\\dir" + replacement);
+        }
+
+        // The window starts on another drive, and r: is chosen.
+        zorvane::platform::setCurrentDirectory("c:\\");
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.dolDirectories->setDrive(kRemovable);
+        form.edtFileMask->setText(QStringLiteral("*.pas"));
+        QTest::mouseClick(form.btnSearchForFiles, Qt::LeftButton);
+        std::vector<std::string> lines;
+        for (int i = 0; i < form.lbFiles->Count(); ++i)
+            lines.push_back(form.lbFiles->Item(i));
+        std::sort(lines.begin(), lines.end());
+        const std::vector<std::string> wanted{"r:\\dir" + replacement + "\\in.pas", "r:\\long" + replacement + ".pas",
+                                              "r:\\short.pas"};
+        QCOMPARE(lines, wanted);
     }
 };
 

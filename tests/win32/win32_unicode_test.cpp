@@ -2,10 +2,13 @@
 // Every name reachable, as the system's own tools reach it: names outside
 // any ANSI code page (the programs speak UTF-8 through their manifest), every
 // letter without regard to case, folders past the path limit reported and
-// never skipped in silence, "C:" as the current directory of drive C, and
-// the tool built without its manifest refusing what its code page cannot
-// spell. The tests themselves carry the manifest, so their fixture trees are
+// never skipped in silence, names longer in UTF-8 than the A functions'
+// 259 bytes, names that are no valid UTF-16, "C:" as the current directory
+// of drive C, and the tool built without its manifest refusing what its
+// code page cannot spell. The tests themselves carry the manifest, so their fixture trees are
 // built with UTF-8 names through the A functions.
+#include "platform/current_directory.h"
+#include "platform/win32/wide_text.h"
 #include "search/file_search.h"
 #include "support/win32_process.h"
 #include "support/win32_test_tree.h"
@@ -18,6 +21,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <system_error>
@@ -339,11 +345,10 @@ TEST_F(Win32LongPathTest, FoldersPastThePathLimitAreReportedNeverSkippedInSilenc
         SCOPED_TRACE(std::to_string(threads) + " threads");
         const Found found = inProcessSearch(tree.root(), "*.pas", threads);
         expectNothingLostInSilence(found.lines, found.skipped);
-        if (runningUnderWine()) {
-            // Wine's A functions stop at MAX_PATH even for a program that is
-            // long-path aware; Windows with long paths enabled goes on.
-            EXPECT_FALSE(found.skipped.empty());
-        }
+        // The walk goes down by "\\?\" paths through the W functions,
+        // which take them at any length, whether the system lets the A
+        // functions do so (Windows with long paths enabled) or not (Wine).
+        EXPECT_EQ(found.skipped, Lines{});
         if (found.skipped.empty()) {
             EXPECT_EQ(found.lines.size(), files.size());
         }
@@ -364,6 +369,233 @@ TEST_F(Win32LongPathTest, FoldersPastThePathLimitAreReportedNeverSkippedInSilenc
         EXPECT_EQ(reported, found.skipped);
         EXPECT_EQ(result.exitCode, reported.empty() ? 0u : 1u);
     }
+}
+
+std::string repeated(const std::string& text, std::size_t count)
+{
+    std::string result;
+    for (std::size_t i = 0; i < count; ++i)
+        result += text;
+    return result;
+}
+
+// The current directory as it was, back when the test ends.
+class CurrentDirectoryKept {
+public:
+    CurrentDirectoryKept() : m_wide(MAX_PATH * 2, L'\0')
+    {
+        m_wide.resize(::GetCurrentDirectoryW(static_cast<DWORD>(m_wide.size()), m_wide.data()));
+    }
+    ~CurrentDirectoryKept() { ::SetCurrentDirectoryW(m_wide.c_str()); }
+    CurrentDirectoryKept(const CurrentDirectoryKept&) = delete;
+    CurrentDirectoryKept& operator=(const CurrentDirectoryKept&) = delete;
+
+private:
+    std::wstring m_wide;
+};
+
+// A file and a folder (with a file in it) whose names are longer in UTF-8
+// than the 259 bytes a listing through the A functions holds
+// (WIN32_FIND_DATAA), which cut such a name or leave it out. On Windows: a
+// file of 200 CJK characters (600 bytes), and a folder of 100 (300 bytes),
+// whose path stays short enough in characters for the current directory,
+// which takes no more than MAX_PATH. Wine keeps names on a Linux file system,
+// 255 bytes a name at most, and lists each byte of a Linux name that is no
+// UTF-8 character as U+FFFD, three bytes in UTF-8: a Linux name of 90 such
+// bytes is listed with a name of 270 bytes and more.
+class Win32LongNameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (runningUnderWine()) {
+            const std::string noUtf8(90, '\xFF');
+            const std::string replacement = repeated("\xEF\xBF\xBD", 90);  // U+FFFD
+            fileName = "Long" + replacement + ".pas";
+            folderName = "Dir" + replacement;
+            ASSERT_TRUE(makeWithLinuxName(tree.root(), "Long" + noUtf8 + ".pas", false));
+            ASSERT_TRUE(makeWithLinuxName(tree.root(), "Dir" + noUtf8, true));
+            ASSERT_TRUE(makeWithLinuxName(tree.root(), "Dir" + noUtf8 + "/In.pas", false));
+        } else {
+            fileName = repeated(kChinese, 100) + ".pas";
+            folderName = repeated(kDirectory, 50);
+            makeLiteralFile(tree.path(fileName));
+            makeLiteralDirectory(tree.path(folderName));
+            makeLiteralFile(tree.path(folderName + "\\In.pas"));
+        }
+        tree.file("Short.pas");
+        ASSERT_GT(fileName.size(), 259u);
+        ASSERT_GT(folderName.size(), 259u);
+    }
+    Win32TestTree tree;
+    std::string fileName;
+    std::string folderName;
+};
+
+TEST_F(Win32LongNameTest, EveryNameIsListedAndEveryFolderEnteredWhateverItsLengthInUtf8)
+{
+    const std::string file = lowered(tree.path(fileName));
+    const std::string inFolder = lowered(tree.path(folderName + "\\In.pas"));
+    const std::string shortFile = lowered(tree.path("Short.pas"));
+    struct Row {
+        std::string start;
+        std::string mask;
+        Lines expected;
+    };
+    const Row rows[] = {
+        {tree.root(), "*.pas", {file, inFolder, shortFile}},
+        {tree.root(), "*", {file, inFolder, shortFile}},
+        {tree.root(), "in.pas", {inFolder}},
+        {tree.path(folderName), "*", {inFolder}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("mask '" + row.mask + "' from " + row.start);
+        const Lines expected = sorted(row.expected);
+        for (const std::size_t threads : {1u, 4u}) {
+            const Found found = inProcessSearch(row.start, row.mask, threads);
+            EXPECT_EQ(sorted(found.lines), expected) << threads;
+            EXPECT_EQ(found.skipped, Lines{}) << threads;
+            const auto result = runWin32Process(tool(), {"-j", std::to_string(threads), row.start, row.mask});
+            EXPECT_EQ(result.exitCode, 0u) << threads;
+            EXPECT_EQ(result.err, "") << threads;
+            EXPECT_EQ(sorted(split(result.out)), expected) << threads;
+        }
+    }
+
+    // The directory tree enters the folder by the name its listing gave.
+    const CurrentDirectoryKept kept;
+    const platform::ListedDirectory way[] = {{folderName, 0}};
+    platform::enterDirectoryBelow(tree.root(), way);
+    EXPECT_EQ(lowered(platform::currentDirectory()), lowered(tree.path(folderName)));
+}
+
+// The conversions between the program's text and the W functions' UTF-16.
+TEST(Win32WideText, EveryUnitHasAFormAndEveryFormOneMeaning)
+{
+    if (::GetACP() != CP_UTF8)
+        GTEST_SKIP() << "the program's text is not UTF-8 here";
+    struct Row {
+        std::wstring wide;
+        std::string narrow;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {L"", ""},
+        {L"Plain.pas", "Plain.pas"},
+        {L"caf\u00E9 \u4E2D\u6587", "caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87"},
+        {L"\U0001F600.txt", "\xF0\x9F\x98\x80.txt"},  // a surrogate pair: one character
+        {L"\uFFFD", "\xEF\xBF\xBD"},
+        // Surrogates that are no half of a pair, as NTFS keeps them: three
+        // bytes each, which no well-formed UTF-8 holds.
+        {L"a\xD800z", "a\xED\xA0\x80z"},
+        {L"\xDC00", "\xED\xB0\x80"},
+        {L"\xDBFF", "\xED\xAF\xBF"},
+        {std::wstring{L'\xDC00', L'\xD800'}, "\xED\xB0\x80\xED\xA0\x80"},  // the wrong way round
+        {std::wstring{L'\xD800', L'\xD83D', L'\xDE00'}, "\xED\xA0\x80\xF0\x9F\x98\x80"},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.narrow);
+        EXPECT_EQ(platform::narrowText(row.wide), row.narrow);
+        std::wstring back = L"x";
+        EXPECT_TRUE(platform::appendWideText(row.narrow, back));
+        EXPECT_EQ(back, L"x" + row.wide);
+        // Where the text is well-formed, the system's converter agrees.
+        const int units = static_cast<int>(row.wide.size());
+        const int bytes =
+            ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, row.wide.data(), units, nullptr, 0, nullptr, nullptr);
+        if (bytes > 0 || row.wide.empty()) {
+            std::string system(static_cast<std::size_t>(bytes), '\0');
+            ::WideCharToMultiByte(CP_UTF8, 0, row.wide.data(), units, system.data(), bytes, nullptr, nullptr);
+            EXPECT_EQ(system, row.narrow);
+        }
+    }
+
+    // Text that names nothing, or would name another file, is refused and
+    // leaves what was there.
+    // clang-format off
+    const std::string refused[] = {
+        std::string("a\0b", 3),                 // a NUL ends the name early
+        "\xFF",                                  // no UTF-8
+        "\xE4\xB8",                               // a character cut short
+        "\xC0\xAF",                               // an overlong '/'
+        "\xED\xA0\x80\xED\xB0\x80",                 // a pair as two surrogates: U+10000 has one spelling
+        "ok\xED\xA0",                             // a surrogate cut short
+    };
+    // clang-format on
+    for (const std::string& text : refused) {
+        std::wstring out = L"kept";
+        EXPECT_FALSE(platform::appendWideText(text, out)) << text;
+        EXPECT_EQ(out, L"kept") << text;
+    }
+
+    // Every string of units comes back as itself, and two strings never
+    // share a form: strings of units that pair and do not, drawn from a
+    // fixed seed.
+    const wchar_t units[] = {L'a', L'\x00E9', L'\x4E2D', L'\xFFFD', L'\xD800', L'\xDBFF', L'\xDC00', L'\xDFFF'};
+    std::mt19937 random(20240229);
+    std::map<std::string, std::wstring> seen;
+    for (int round = 0; round < 3000; ++round) {
+        std::wstring wide(random() % 7, L'\0');
+        for (wchar_t& unit : wide)
+            unit = units[random() % std::size(units)];
+        const std::string narrow = platform::narrowText(wide);
+        std::wstring back;
+        ASSERT_TRUE(platform::appendWideText(narrow, back)) << round;
+        ASSERT_EQ(back, wide) << round;
+        const auto [at, added] = seen.emplace(narrow, wide);
+        ASSERT_TRUE(added || at->second == wide) << round;
+    }
+
+    // The walk refuses such a name too, rather than reaching another folder.
+    Win32TestTree tree;
+    auto enumeration = platform::newNativeEnumeration();
+    EXPECT_EQ(enumeration->open(tree.root() + "\\Bad\xFF\\*.*", platform::attr::Directory), platform::Outcome::Error);
+    EXPECT_EQ(enumeration->error().value(), ERROR_INVALID_NAME);
+}
+
+// NTFS keeps names that are no valid UTF-16 (a surrogate that is no half of
+// a pair): they are listed in the form above, entered, and printed as those
+// bytes, never dropped or taken for another name.
+TEST(Win32InvalidUtf16Names, AreListedEnteredAndPrintedAsTheyAre)
+{
+    Win32TestTree tree;
+    std::wstring root;
+    ASSERT_TRUE(platform::appendWideText(literalPath(tree.root()), root));
+    const std::wstring fileName = std::wstring(L"a") + L'\xD800' + L"z.pas";
+    const std::wstring folderName = std::wstring(1, L'\xDC00') + L"Dir";
+    const HANDLE file = ::CreateFileW((root + L"\\" + fileName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        GTEST_SKIP() << "this file system keeps no such name (error " << ::GetLastError() << ")";
+    ::CloseHandle(file);
+    WIN32_FIND_DATAW data{};
+    const HANDLE find = ::FindFirstFileW((root + L"\\" + fileName).c_str(), &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    ::FindClose(find);
+    if (data.cFileName != fileName)
+        GTEST_SKIP() << "this file system keeps such a name as another one";
+    ASSERT_TRUE(::CreateDirectoryW((root + L"\\" + folderName).c_str(), nullptr)) << ::GetLastError();
+    const HANDLE inFolder = ::CreateFileW((root + L"\\" + folderName + L"\\In.pas").c_str(), GENERIC_WRITE, 0, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(inFolder, INVALID_HANDLE_VALUE) << ::GetLastError();
+    ::CloseHandle(inFolder);
+
+    const std::string r = lowered(tree.root());
+    const Lines expected = sorted(Lines{r + "\\a\xED\xA0\x80z.pas", r + "\\\xED\xB0\x80" + "dir\\in.pas"});
+    const Found found = inProcessSearch(tree.root(), "*.pas");
+    EXPECT_EQ(sorted(found.lines), expected);
+    EXPECT_EQ(found.skipped, Lines{});
+    EXPECT_EQ(inProcessSearch(tree.root(), "a?z.pas").lines, Lines{}) << "one unit, three bytes: three '?'";
+    EXPECT_EQ(inProcessSearch(tree.root(), "a???z.pas").lines, Lines{expected[0]});
+    const auto result = runWin32Process(tool(), {"-0", tree.root(), "*.pas"});
+    EXPECT_EQ(result.exitCode, 0u) << result.err;
+    EXPECT_EQ(sorted(split(result.out, std::string(1, '\0'))), expected);
+
+    const CurrentDirectoryKept kept;
+    const std::string folder = platform::narrowText(folderName);
+    const platform::ListedDirectory way[] = {{folder, 0}};
+    platform::enterDirectoryBelow(tree.root(), way);
+    EXPECT_EQ(lowered(platform::currentDirectory()), lowered(tree.path(folder)));
 }
 
 // "C:" alone is the current directory of drive C, "C:name" a path below it,

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The current directory on Windows: SetCurrentDirectoryA and
-// GetCurrentDirectoryA. A directory below a root is entered by its full path
-// once every directory on the way has been checked to be a directory and no
-// reparse point (link, junction, mount point), each one held open meanwhile
-// so that it cannot be renamed or removed before the path is entered.
+// The current directory on Windows: SetCurrentDirectoryW and
+// GetCurrentDirectoryW, with paths converted as the directory enumeration
+// converts them (platform/win32/wide_text.h), so that every name a listing
+// gives is entered as itself. A directory below a root is entered by its
+// full path once every directory on the way has been checked to be a
+// directory and no reparse point (link, junction, mount point), each one
+// held open meanwhile so that it cannot be renamed or removed before the
+// path is entered.
 #include "platform/current_directory.h"
 #include "platform/in_out_error.h"
 #include "platform/win32/no_medium_prompts.h"
+#include "platform/win32/wide_text.h"
 
 #include <windows.h>
 
@@ -20,11 +24,14 @@ void setCurrentDirectory(const std::string& path)
 {
     // A drive without a medium must fail with its error code (21), not bring
     // up the system's "insert a disk" prompt.
+    std::wstring wide;
+    if (!appendWideText(path, wide))
+        throw InOutError(ERROR_INVALID_NAME);
     BOOL done = FALSE;
     DWORD error = 0;
     {
         const NoMediumPrompts quiet;
-        done = SetCurrentDirectoryA(path.c_str());
+        done = SetCurrentDirectoryW(wide.c_str());
         error = GetLastError();
     }
     if (!done)
@@ -66,14 +73,14 @@ bool isSingleName(std::string_view name)
 // keeps the directory from being renamed or removed while the handle is
 // open; where that is refused (no traverse right of its own, or someone
 // deleting it), an open for its attributes alone still lets it be checked.
-Handle openEntry(const std::string& path)
+Handle openEntry(const std::wstring& path)
 {
     constexpr DWORD kEntryFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
-    HANDLE handle = CreateFileA(path.c_str(), FILE_TRAVERSE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    HANDLE handle = CreateFileW(path.c_str(), FILE_TRAVERSE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, kEntryFlags, nullptr);
     if (handle == INVALID_HANDLE_VALUE
         && (GetLastError() == ERROR_ACCESS_DENIED || GetLastError() == ERROR_SHARING_VIOLATION)) {
-        handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, kEntryFlags, nullptr);
     }
     return Handle(handle);
@@ -84,15 +91,18 @@ Handle openEntry(const std::string& path)
 void enterDirectoryBelow(const std::string& root, std::span<const ListedDirectory> way)
 {
     const NoMediumPrompts quiet;
-    std::string path = root;
+    std::wstring path;
+    if (!appendWideText(root, path))
+        throw InOutError(ERROR_INVALID_NAME);
     std::vector<Handle> held;
     held.reserve(way.size());
     for (const ListedDirectory& step : way) {
         if (!isSingleName(step.name))
             throw InOutError(ERROR_INVALID_NAME);
-        if (!path.empty() && path.back() != '\\' && path.back() != '/')
-            path.push_back('\\');
-        path.append(step.name);
+        if (!path.empty() && path.back() != L'\\' && path.back() != L'/')
+            path.push_back(L'\\');
+        if (!appendWideText(step.name, path))
+            throw InOutError(ERROR_INVALID_NAME);
         Handle entry = openEntry(path);
         if (!entry.valid())
             throw InOutError(static_cast<int>(GetLastError()));
@@ -107,21 +117,21 @@ void enterDirectoryBelow(const std::string& root, std::span<const ListedDirector
             throw InOutError(ERROR_FILE_NOT_FOUND);
         held.push_back(std::move(entry));
     }
-    if (!SetCurrentDirectoryA(path.c_str()))
+    if (!SetCurrentDirectoryW(path.c_str()))
         throw InOutError(static_cast<int>(GetLastError()));
 }
 
 std::string currentDirectory()
 {
-    const DWORD needed = GetCurrentDirectoryA(0, nullptr);
+    const DWORD needed = GetCurrentDirectoryW(0, nullptr);
     if (needed == 0)
         return {};
-    std::string path(needed, '\0');
-    const DWORD length = GetCurrentDirectoryA(needed, path.data());
+    std::wstring path(needed, L'\0');
+    const DWORD length = GetCurrentDirectoryW(needed, path.data());
     if (length == 0 || length >= needed)
         return {};
     path.resize(length);
-    return path;
+    return narrowText(path);
 }
 
 std::string resolveDriveRelative(const std::string& path)
@@ -131,15 +141,18 @@ std::string resolveDriveRelative(const std::string& path)
     if (!drive || (path.size() > 2 && (path[2] == '\\' || path[2] == '/')))
         return path;
     // Each drive keeps a current directory of its own (in the environment,
-    // as "=C:"); GetFullPathNameA starts there, as `dir C:` does.
-    std::string full(MAX_PATH, '\0');
+    // as "=C:"); GetFullPathNameW starts there, as `dir C:` does.
+    std::wstring wide;
+    if (!appendWideText(path, wide))
+        return path;
+    std::wstring full(MAX_PATH, L'\0');
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const DWORD length = GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        const DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
         if (length == 0)
             return path;
         if (length < full.size()) {
             full.resize(length);
-            return full;
+            return narrowText(full);
         }
         full.resize(length);  // too small: `length` counts the terminating zero
     }

@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Directory enumeration on Windows: FindFirstFileA, FindNextFileA and
+// Directory enumeration on Windows: FindFirstFileExW, FindNextFileW and
 // FindClose, with the program's attribute filter applied here to the bits
-// the system reports (FindFirstFileA filters nothing by attribute) and
+// the system reports (FindFirstFileExW filters nothing by attribute) and
 // junctions and directory symbolic links marked so that the search never
 // enters them.
+//
+// The W functions, not the A ones: WIN32_FIND_DATAA holds a name of at most
+// 259 bytes, and a name of 255 UTF-16 units (the most Windows allows) takes
+// up to 765 bytes in UTF-8, so the A functions cut or leave out long names
+// in the program's code page. Names and paths are converted at this
+// boundary (platform/win32/wide_text.h); inside, the levels' paths are
+// UTF-16, "\\?\" paths of any length where the system gives a final path.
 //
 // Windows has no openat(): a listing is always asked for by a path. What
 // keeps that path pointing at the directories the walk came down through is
@@ -11,7 +18,7 @@
 //
 // - The start directory is opened by its path, following links there, and
 //   its levels' paths are built from the path the system gives for that
-//   handle (GetFinalPathNameByHandleA): a "\\?\" path with every link and
+//   handle (GetFinalPathNameByHandleW): a "\\?\" path with every link and
 //   drive substitution of the given path already resolved, taken literally
 //   (a name ending in a dot or a space names that directory, not another).
 // - Every directory below is opened by that path plus the names the walk
@@ -54,6 +61,7 @@
 #include "platform/directory_enumeration.h"
 #include "platform/win32/find_data_attributes.h"
 #include "platform/win32/no_medium_prompts.h"
+#include "platform/win32/wide_text.h"
 
 #include <windows.h>
 
@@ -89,16 +97,16 @@ std::error_code systemError(DWORD code)
 }
 
 // A directory that is not there is a path not found, whether it was the
-// last component that was missing (CreateFileA says "file not found") or
+// last component that was missing (CreateFileW says "file not found") or
 // one before it.
 std::error_code directoryOpenError(DWORD code)
 {
     return systemError(code == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : code);
 }
 
-bool isSeparator(char c)
+bool isSeparator(wchar_t c)
 {
-    return c == '\\' || c == '/';
+    return c == L'\\' || c == L'/';
 }
 
 // Owns one handle; `kClose` releases it on every way out.
@@ -134,10 +142,10 @@ using DirectoryHandle = OwnedHandle<::CloseHandle>;
 // attributes are allowed to others and to this handle, renaming and
 // deleting to nobody while it is open. With `followLink` false a link at
 // `path` is opened itself.
-DirectoryHandle holdDirectory(const std::string& path, bool followLink)
+DirectoryHandle holdDirectory(const std::wstring& path, bool followLink)
 {
     const NoMediumPrompts quiet;  // an empty drive fails, it does not ask
-    return DirectoryHandle(::CreateFileA(
+    return DirectoryHandle(::CreateFileW(
         path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr));
 }
@@ -169,7 +177,7 @@ std::error_code checkListedDirectory(HANDLE handle)
 
 // Holds the directory a listing named at `path`, opened as itself and never
 // through a link, and checks that it still is a directory and not a link.
-std::error_code holdListedDirectory(const std::string& path, DirectoryHandle& handle)
+std::error_code holdListedDirectory(const std::wstring& path, DirectoryHandle& handle)
 {
     handle = holdDirectory(path, false);
     if (!handle.valid())
@@ -179,11 +187,11 @@ std::error_code holdListedDirectory(const std::string& path, DirectoryHandle& ha
 
 // The path the system gives for the held directory, every link resolved;
 // empty when it gives none.
-std::string finalPathOf(HANDLE handle)
+std::wstring finalPathOf(HANDLE handle)
 {
-    std::string path(MAX_PATH, '\0');
+    std::wstring path(MAX_PATH, L'\0');
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const DWORD length = ::GetFinalPathNameByHandleA(handle, path.data(), static_cast<DWORD>(path.size()),
+        const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
                                                          FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (length == 0)
             return {};
@@ -200,7 +208,7 @@ std::string finalPathOf(HANDLE handle)
 // (none for the start), which stays held while this one is.
 struct HeldLevel {
     DirectoryHandle handle;
-    std::string path;
+    std::wstring path;
     std::shared_ptr<const HeldLevel> above;
 };
 
@@ -243,7 +251,10 @@ public:
             directoryPart = pattern.substr(0, 2);  // "C:name": the current directory of that drive
             namePattern = pattern.substr(2);
         }
-        const std::string directory(directoryPart);
+        std::wstring directory;
+        std::wstring names;
+        if (!appendWideText(directoryPart, directory) || !appendWideText(namePattern, names))
+            return fail(systemError(ERROR_INVALID_NAME));
 
         DirectoryHandle handle = holdDirectory(directory, true);
         if (!handle.valid())
@@ -258,7 +269,7 @@ public:
         if (m_path.empty())
             m_path = directory;
         m_levels.push_back(Level{std::move(handle), m_path.size()});
-        const Outcome first = startListing(namePattern, wanted);
+        const Outcome first = startListing(names, wanted);
         if (first == Outcome::Error)
             close();
         return first;
@@ -274,7 +285,10 @@ public:
 
         const std::size_t parentLength = m_path.size();
         appendSeparator();
-        m_path.append(name);
+        if (!appendWideText(name, m_path)) {
+            m_path.resize(parentLength);
+            return fail(systemError(ERROR_INVALID_NAME));
+        }
         DirectoryHandle handle;
         if (const std::error_code error = holdListedDirectory(m_path, handle)) {
             m_path.resize(parentLength);
@@ -282,7 +296,7 @@ public:
         }
 
         m_levels.push_back(Level{std::move(handle), m_path.size()});
-        const Outcome first = startListing("*.*", wanted);
+        const Outcome first = startListing(L"*.*", wanted);
         if (first == Outcome::Error) {
             m_levels.pop_back();
             m_path.resize(parentLength);
@@ -303,7 +317,7 @@ public:
     {
         while (m_find.valid()) {
             m_data.dwReserved0 = 0;
-            if (!::FindNextFileA(m_find.get(), &m_data)) {
+            if (!::FindNextFileW(m_find.get(), &m_data)) {
                 const DWORD code = ::GetLastError();
                 endListing();
                 if (code == ERROR_NO_MORE_FILES)
@@ -354,7 +368,10 @@ public:
             return fail(systemError(ERROR_INVALID_NAME));
         m_path = held->level()->path;
         appendSeparator();
-        m_path.append(name);
+        if (!appendWideText(name, m_path)) {
+            m_path.clear();
+            return fail(systemError(ERROR_INVALID_NAME));
+        }
         DirectoryHandle handle;
         if (const std::error_code error = holdListedDirectory(m_path, handle)) {
             m_path.clear();
@@ -362,7 +379,7 @@ public:
         }
         m_above = held->level();
         m_levels.push_back(Level{std::move(handle), m_path.size()});
-        const Outcome first = startListing("*.*", wanted);
+        const Outcome first = startListing(L"*.*", wanted);
         if (first == Outcome::Error)
             close();
         return first;
@@ -388,16 +405,16 @@ private:
 
     void appendSeparator()
     {
-        if (!m_path.empty() && !isSeparator(m_path.back()) && m_path.back() != ':')
-            m_path.push_back('\\');
+        if (!m_path.empty() && !isSeparator(m_path.back()) && m_path.back() != L':')
+            m_path.push_back(L'\\');
     }
 
     void endListing() noexcept { m_find.reset(); }
 
-    // Begins the listing of the current level with FindFirstFileA on its
+    // Begins the listing of the current level with FindFirstFileExW on its
     // path and `namePattern`, and reads the first entry that passes the
     // filter of `wanted`.
-    Outcome startListing(std::string_view namePattern, Attributes wanted)
+    Outcome startListing(std::wstring_view namePattern, Attributes wanted)
     {
         m_wanted = wanted;
         if (namePattern.empty())
@@ -407,7 +424,10 @@ private:
         m_data.dwReserved0 = 0;
         {
             const NoMediumPrompts quiet;
-            m_find.reset(::FindFirstFileA(m_path.c_str(), &m_data));
+            // FindFirstFileW's way: short names are read, and the pattern
+            // matches them too.
+            m_find.reset(
+                ::FindFirstFileExW(m_path.c_str(), FindExInfoStandard, &m_data, FindExSearchNameMatch, nullptr, 0));
         }
         const DWORD code = m_find.valid() ? ERROR_SUCCESS : ::GetLastError();
         m_path.resize(m_levels.back().pathLength);
@@ -435,7 +455,9 @@ private:
             return false;
         // cFileName is the long name up to its terminating zero. Windows
         // listings give no identity: the id stays 0.
-        m_entry = DirectoryEntry{std::string_view(m_data.cFileName), attributes, 0};
+        m_name.clear();
+        appendNarrowText(m_data.cFileName, m_name);
+        m_entry = DirectoryEntry{m_name, attributes, 0};
         return true;
     }
 
@@ -444,9 +466,11 @@ private:
     // the held directories up to the start, held while it is.
     std::shared_ptr<const HeldLevel> m_above;
     // The current level's path; the levels above it are its beginnings.
-    std::string m_path;
+    std::wstring m_path;
     FindHandle m_find;
-    WIN32_FIND_DATAA m_data{};
+    WIN32_FIND_DATAW m_data{};
+    // The name of m_entry, in the program's text.
+    std::string m_name;
     Attributes m_wanted = 0;
     DirectoryEntry m_entry;
     std::error_code m_error;

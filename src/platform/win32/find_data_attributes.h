@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// How the Windows enumeration turns what FindFirstFileA reports into the
+// How the Windows enumeration turns what FindFirstFileExW reports into the
 // program's attribute bits; a header of its own so the Windows tests can
 // check the mapping for entries Wine cannot create (junctions, cloud files).
 #pragma once
@@ -8,7 +8,7 @@
 
 namespace zorvane::platform {
 
-// `fileAttributes` and `reparseTag` are WIN32_FIND_DATAA's dwFileAttributes
+// `fileAttributes` and `reparseTag` are WIN32_FIND_DATAW's dwFileAttributes
 // and dwReserved0. Keeps read-only, hidden, system, volume label, directory
 // and archive; adds attr::ReparsePoint for a reparse point that is a link
 // (a name surrogate: junction, symbolic link) and for one whose tag is not
