@@ -29,11 +29,12 @@ VolumeKind mountKind(std::string_view type, std::string_view root, bool removabl
 namespace {
 
 // File systems that hold no files of the user's: the kernel's views of
-// itself, memory and container layers.
-constexpr std::array<std::string_view, 26> kPseudoTypes = {
-    "proc",     "sysfs",    "cgroup",  "cgroup2", "devtmpfs",   "devpts",    "tmpfs", "securityfs",  "debugfs",
-    "tracefs",  "configfs", "fusectl", "mqueue",  "hugetlbfs",  "pstore",    "bpf",   "binfmt_misc", "autofs",
-    "efivarfs", "overlay",  "nsfs",    "ramfs",   "rpc_pipefs", "selinuxfs", "devfs", "fdescfs"};
+// itself and container layers. A RAM disk (tmpfs, ramfs) is one of them only
+// where the system mounts it: see isRamDiskType.
+constexpr std::array<std::string_view, 24> kPseudoTypes = {
+    "proc",    "sysfs",    "cgroup",  "cgroup2", "devtmpfs",   "devpts",    "securityfs", "debugfs",
+    "tracefs", "configfs", "fusectl", "mqueue",  "hugetlbfs",  "pstore",    "bpf",        "binfmt_misc",
+    "autofs",  "efivarfs", "overlay", "nsfs",    "rpc_pipefs", "selinuxfs", "devfs",      "fdescfs"};
 
 // The system's own folders, and where it mounts its own file systems.
 constexpr std::array<std::string_view, 9> kSystemFolders = {"/run",  "/dev", "/sys", "/proc", "/snap",
@@ -42,9 +43,17 @@ constexpr std::array<std::string_view, 9> kSystemFolders = {"/run",  "/dev", "/s
 // Where users and administrators mount what users work on.
 constexpr std::array<std::string_view, 4> kUserFolders = {"/home", "/media", "/mnt", "/srv"};
 
+// Where desktops mount the media of each user: /run/media/USER.
+constexpr std::string_view kRunMedia = "/run/media";
+
 template <std::size_t N> bool isAmong(std::string_view text, const std::array<std::string_view, N>& list)
 {
     return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+bool isRamDiskType(std::string_view type)
+{
+    return type == "tmpfs" || type == "ramfs";
 }
 
 // `path` is `folder` or lies below it ("/home/me" is below "/home",
@@ -60,33 +69,48 @@ template <std::size_t N> bool isAtOrBelowAny(std::string_view path, const std::a
                        [&](std::string_view folder) { return isAtOrBelow(path, folder); });
 }
 
-// Below /run/media/USER/, where desktops mount a user's removable media.
-bool isUserMediaMount(std::string_view root)
+// At or below /run/media/USER for the user `userName`; never for an unknown
+// user (an empty name) or a name that is no single folder name.
+bool isUserMediaMount(std::string_view root, std::string_view userName)
 {
-    constexpr std::string_view kRunMedia = "/run/media/";
-    if (!root.starts_with(kRunMedia))
+    if (userName.empty() || userName == "." || userName == ".." || userName.find('/') != std::string_view::npos)
         return false;
-    const std::size_t slash = root.find('/', kRunMedia.size());
-    return slash != std::string_view::npos && slash > kRunMedia.size() && slash + 1 < root.size();
+    if (!root.starts_with(kRunMedia) || root.size() <= kRunMedia.size() || root[kRunMedia.size()] != '/')
+        return false;
+    return isAtOrBelow(root.substr(kRunMedia.size() + 1), userName);
 }
 
-bool isShown(const MountEntry& mount)
+// At or below one of the places where users mount what they work on.
+bool isWhereUsersMount(std::string_view root, std::string_view userName)
+{
+    return isUserMediaMount(root, userName)
+           || (!isAtOrBelowAny(root, kSystemFolders) && isAtOrBelowAny(root, kUserFolders));
+}
+
+bool isShown(const MountEntry& mount, std::string_view userName)
 {
     const std::string& root = mount.volume.root;
     if (root == "/")
         return true;
     if (isAmong(mount.type, kPseudoTypes) || mount.source.starts_with("/dev/loop"))
         return false;
+    // Another user's media: not where this user mounts things, and, as
+    // desktops set them up, not readable for this user either.
+    if (isAtOrBelow(root, kRunMedia) && !isUserMediaMount(root, userName))
+        return false;
+    // A RAM disk a user mounted to work on; the system's own (/run, /dev/shm,
+    // /tmp) hold no files of the user's.
+    if (isRamDiskType(mount.type))
+        return isWhereUsersMount(root, userName);
     if (mount.volume.kind == VolumeKind::Removable || mount.volume.kind == VolumeKind::Network)
         return true;
-    if (isUserMediaMount(root))
-        return true;
-    return !isAtOrBelowAny(root, kSystemFolders) && isAtOrBelowAny(root, kUserFolders);
+    return isWhereUsersMount(root, userName);
 }
 
 }  // namespace
 
-std::vector<Volume> usableMountedVolumes(std::vector<MountEntry> mounted, std::string_view currentDirectory)
+std::vector<Volume> usableMountedVolumes(std::vector<MountEntry> mounted, std::string_view currentDirectory,
+                                         std::string_view userName)
 {
     // From the end, so that of several mounts on one root the last one listed
     // (the one on top, the one a path reaches) is the one that counts.
@@ -116,7 +140,7 @@ std::vector<Volume> usableMountedVolumes(std::vector<MountEntry> mounted, std::s
     std::vector<Volume> kept;
     bool haveRoot = false;
     for (std::size_t i = 0; i < reachable.size(); ++i) {
-        if (i != current && !isShown(reachable[i]))
+        if (i != current && !isShown(reachable[i], userName))
             continue;
         haveRoot = haveRoot || volumes[i].root == "/";
         kept.push_back(std::move(volumes[i]));

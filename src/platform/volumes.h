@@ -53,23 +53,26 @@ struct MountEntry {
 };
 
 // The POSIX volumes a user would search, as desktop file managers pick them
-// for their side bars, from the mount table `mounted` (in its order):
+// for their side bars, from the mount table `mounted` (in its order), for the
+// user named `userName` (empty when unknown):
 // - of several mounts on one root, the last listed (the one on top, the one a
 //   path reaches) stands for it; one that is not valid, not ready or whose
 //   root is no directory (a bind mount of a file) is passed over, unless it
 //   did not answer at all (`answered` false): that one stands, not ready;
 // - shown: the root "/"; removable and network volumes wherever they are
-//   mounted; other mounts at or below /home, /media, /mnt, /srv and
-//   /run/media/USER;
-// - hidden even there: pseudo file systems (proc, sysfs, cgroup, tmpfs,
+//   mounted; other mounts, RAM disks (tmpfs, ramfs) among them, at or below
+//   /home, /media, /mnt, /srv and /run/media/USER (the user's own);
+// - hidden even there: other pseudo file systems (proc, sysfs, cgroup,
 //   overlay, ...) and images mounted from a loop device (/dev/loopN); hidden
-//   anyway: mounts at or below /run, /dev, /sys, /proc, /snap, /boot, /efi,
-//   /var and /tmp, and everywhere else;
+//   anyway: other users' media at /run/media/OTHER, mounts at or below /run,
+//   /dev, /sys, /proc, /snap, /boot, /efi, /var and /tmp (RAM disks such as
+//   /run and /dev/shm among them), and everywhere else;
 // - the volume holding `currentDirectory` is shown whatever the rule says,
 //   so that the picker can start on it.
 // "/" is always listed (added when missing); the list is ordered by the bytes
 // of the root paths.
-std::vector<Volume> usableMountedVolumes(std::vector<MountEntry> mounted, std::string_view currentDirectory);
+std::vector<Volume> usableMountedVolumes(std::vector<MountEntry> mounted, std::string_view currentDirectory,
+                                         std::string_view userName);
 
 // The kind of a mounted file system of type `type` ("nfs4", "iso9660") at
 // `root`: network by its type, optical for CD and DVD file systems, a RAM
@@ -92,7 +95,8 @@ const Volume* volumeHolding(std::string_view path, const std::vector<Volume>& vo
 // for a missing one. Linux: the mount table of /proc/self/mountinfo, labels
 // from /dev/disk/by-label, removable devices from /sys/dev/block; the BSDs
 // and macOS: getmntinfo(); any other POSIX system: the root alone. On POSIX
-// the list is filtered by usableMountedVolumes().
+// the list is filtered by usableMountedVolumes() for the user the process
+// runs as (its real user id's name in the user database).
 std::vector<Volume> systemVolumes();
 
 // `volumes`, each as `lookAt` fills it in from its root (on POSIX: valid,

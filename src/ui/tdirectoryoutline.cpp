@@ -758,6 +758,10 @@ void TDirectoryOutline::updateScrollBars()
     horizontal->setRange(0, std::max(0, m_contentWidth - area.width()));
     horizontal->setPageStep(std::max(1, area.width()));
     horizontal->setSingleStep(kIndent);
+    // The rows changed, or the room for them did (a scroll bar came or went,
+    // which shrinks or grows the viewport): the selected row stays in view,
+    // whole.
+    scrollToRow(selectedRow());
 }
 
 void TDirectoryOutline::resizeEvent(QResizeEvent* event)

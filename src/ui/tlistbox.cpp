@@ -2,13 +2,19 @@
 #include "ui/tlistbox.h"
 
 #include "ui/control_pictures.h"
+#include "ui/file_uri.h"
+
+#include "platform/path_rules.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMetaObject>
+#include <QMimeData>
 #include <QSize>
 #include <QString>
+
+#include <memory>
 
 namespace zorvane::ui {
 
@@ -123,14 +129,22 @@ TListBox::TListBox(QWidget* parent) : QListView(parent), m_model(new TListBoxMod
 }
 
 // The view's own copy key would take the shown text, with control
-// characters as pictures; a copy takes the line as it is.
+// characters as pictures; a copy takes the line as it is: as text, and as
+// a file URI (text/uri-list) whose bytes are exactly the path's, for file
+// managers and for a name whose bytes are no text.
 void TListBox::keyPressEvent(QKeyEvent* event)
 {
 #if QT_CONFIG(clipboard)
     if (event == QKeySequence::Copy) {
         const QModelIndex current = currentIndex();
-        if (current.isValid())
-            QGuiApplication::clipboard()->setText(m_model->lineText(current.row()));
+        if (current.isValid()) {
+            auto copied = std::make_unique<QMimeData>();
+            copied->setText(m_model->lineText(current.row()));
+            const std::string uri = fileUri(m_model->line(current.row()), platform::nativePathRules().separator);
+            if (!uri.empty())
+                copied->setData(QStringLiteral("text/uri-list"), QByteArray::fromStdString(uri + "\r\n"));
+            QGuiApplication::clipboard()->setMimeData(copied.release());
+        }
         event->accept();
         return;
     }

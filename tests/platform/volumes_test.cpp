@@ -54,6 +54,9 @@ std::vector<std::string> roots(const std::vector<Volume>& volumes)
 // of its own.
 constexpr std::string_view kOnTheRoot = "/";
 
+// The user the picker is for, whose media desktops mount at /run/media/me.
+constexpr std::string_view kUser = "me";
+
 TEST(MountedVolumes, KeepsValidReadyDirectoriesOrderedByRoot)
 {
     const std::vector<MountEntry> table = {
@@ -65,7 +68,7 @@ TEST(MountedVolumes, KeepsValidReadyDirectoriesOrderedByRoot)
         mounted("/srv"),
         mounted("/media/usb"),
     };
-    EXPECT_EQ(roots(usableMountedVolumes(table, kOnTheRoot)),
+    EXPECT_EQ(roots(usableMountedVolumes(table, kOnTheRoot, kUser)),
               (std::vector<std::string>{"/", "/home", "/media/usb", "/srv"}));
 }
 
@@ -87,7 +90,7 @@ TEST(MountedVolumes, ListsAMountThatDidNotAnswerAsNotReady)
             unanswered(mountOf("/mnt/disk", "ext4", "/dev/sdb1")),
             unanswered(mountOf("/run/user/1000/doc", "fuse.portal", "portal")),  // hidden by the rule anyway
         },
-        kOnTheRoot);
+        kOnTheRoot, kUser);
     ASSERT_EQ(roots(kept), (std::vector<std::string>{"/", "/mnt/disk", "/mnt/share"}));
     EXPECT_FALSE(kept[1].ready);
     EXPECT_FALSE(kept[2].ready);
@@ -96,12 +99,12 @@ TEST(MountedVolumes, ListsAMountThatDidNotAnswerAsNotReady)
 
 TEST(MountedVolumes, AlwaysKeepsTheRoot)
 {
-    EXPECT_EQ(roots(usableMountedVolumes({mounted("/", false, false, false), mounted("/mnt/data")}, kOnTheRoot)),
+    EXPECT_EQ(roots(usableMountedVolumes({mounted("/", false, false, false), mounted("/mnt/data")}, kOnTheRoot, kUser)),
               (std::vector<std::string>{"/", "/mnt/data"}));
-    EXPECT_EQ(roots(usableMountedVolumes({mounted("/mnt/data")}, kOnTheRoot)),
+    EXPECT_EQ(roots(usableMountedVolumes({mounted("/mnt/data")}, kOnTheRoot, kUser)),
               (std::vector<std::string>{"/", "/mnt/data"}));
-    EXPECT_EQ(roots(usableMountedVolumes({}, kOnTheRoot)), (std::vector<std::string>{"/"}));
-    EXPECT_EQ(roots(usableMountedVolumes({mountOf("/", "overlay", "overlay")}, kOnTheRoot)),
+    EXPECT_EQ(roots(usableMountedVolumes({}, kOnTheRoot, kUser)), (std::vector<std::string>{"/"}));
+    EXPECT_EQ(roots(usableMountedVolumes({mountOf("/", "overlay", "overlay")}, kOnTheRoot, kUser)),
               (std::vector<std::string>{"/"}));
 }
 
@@ -109,18 +112,19 @@ TEST(MountedVolumes, KeepsTheLastOfSeveralMountsOnOneRoot)
 {
     const auto kept = usableMountedVolumes(
         {mounted("/mnt/data", true, true, true, "under"), mounted("/"), mounted("/mnt/data", true, true, true, "over")},
-        kOnTheRoot);
+        kOnTheRoot, kUser);
     ASSERT_EQ(roots(kept), (std::vector<std::string>{"/", "/mnt/data"}));
     EXPECT_EQ(kept[1].label, "over");
     // The one on top decides whether the root is shown at all.
-    EXPECT_EQ(roots(usableMountedVolumes({mounted("/mnt/data"), mountOf("/mnt/data", "tmpfs", "tmpfs")}, kOnTheRoot)),
+    EXPECT_EQ(roots(usableMountedVolumes({mounted("/mnt/data"), mountOf("/mnt/data", "overlay", "overlay")}, kOnTheRoot,
+                                         kUser)),
               (std::vector<std::string>{"/"}));
 }
 
 TEST(MountedVolumes, OrdersByBytesNotByLocale)
 {
     EXPECT_EQ(roots(usableMountedVolumes({mounted("/mnt/b"), mounted("/mnt/B"), mounted("/mnt/a"), mounted("/mnt/_c")},
-                                         kOnTheRoot)),
+                                         kOnTheRoot, kUser)),
               (std::vector<std::string>{"/", "/mnt/B", "/mnt/_c", "/mnt/a", "/mnt/b"}));
 }
 
@@ -140,6 +144,7 @@ TEST(MountedVolumes, ShowsWhatAUserWouldSearch)
         {mountOf("/home/me/projects", "xfs", "/dev/sdb1"), true},
         {mountOf("/media/me/STICK", "vfat", "/dev/sdc1", Removable), true},
         {mountOf("/run/media/me/Backup", "ext4", "/dev/sdd1"), true},
+        {mountOf("/run/media/me", "ext4", "/dev/sdd2"), true},
         {mountOf("/mnt/archive", "btrfs", "/dev/sde1"), true},
         {mountOf("/mnt/tmp", "ext4", "/dev/sde2"), true},
         {mountOf("/srv/data", "ext4", "/dev/sdf1"), true},
@@ -152,8 +157,29 @@ TEST(MountedVolumes, ShowsWhatAUserWouldSearch)
         {mountOf("/opt/tools", "ext4", "/dev/sdh1"), false},
         {mountOf("/homework", "ext4", "/dev/sdh2"), false},
         {mountOf("/media2", "ext4", "/dev/sdh3"), false},
-        {mountOf("/run/media/me", "tmpfs", "tmpfs"), false},
         {mountOf("/run/media", "ext4", "/dev/sdh4"), false},
+        {mountOf("/run/media/men/Backup", "ext4", "/dev/sdh5"), false},
+        // Another user's media: only the user's own /run/media/USER is
+        // where this user mounts things, whatever the kind.
+        {mountOf("/run/media/other/Backup", "ext4", "/dev/sdj1"), false},
+        {mountOf("/run/media/other/STICK", "vfat", "/dev/sdj2", Removable), false},
+        {mountOf("/run/media/other/share", "cifs", "//server/other", Network), false},
+        {mountOf("/run/media/other", "ext4", "/dev/sdj3"), false},
+        // RAM disks a user mounted where users mount things.
+        {mountOf("/media/ram", "tmpfs", "tmpfs", RamDisk), true},
+        {mountOf("/mnt/ramdisk", "tmpfs", "tmpfs", RamDisk), true},
+        {mountOf("/mnt", "ramfs", "ramfs", RamDisk), true},
+        {mountOf("/srv/scratch", "tmpfs", "tmpfs", RamDisk), true},
+        {mountOf("/home/me/.cache/ram", "tmpfs", "tmpfs", RamDisk), true},
+        {mountOf("/run/media/me/ram", "tmpfs", "tmpfs", RamDisk), true},
+        {mountOf("/run/media/me", "tmpfs", "tmpfs", RamDisk), true},
+        // The system's own RAM disks, and other users' ones.
+        {mountOf("/run", "tmpfs", "tmpfs", RamDisk), false},
+        {mountOf("/run/lock", "tmpfs", "tmpfs", RamDisk), false},
+        {mountOf("/tmp", "tmpfs", "tmpfs", RamDisk), false},
+        {mountOf("/var/tmp/ram", "ramfs", "ramfs", RamDisk), false},
+        {mountOf("/mediaram", "tmpfs", "tmpfs", RamDisk), false},
+        {mountOf("/run/media/other/ram", "tmpfs", "tmpfs", RamDisk), false},
         // The system's own folders.
         {mountOf("/boot", "ext4", "/dev/nvme0n1p1"), false},
         {mountOf("/boot/efi", "vfat", "/dev/nvme0n1p1"), false},
@@ -171,7 +197,6 @@ TEST(MountedVolumes, ShowsWhatAUserWouldSearch)
         {mountOf("/dev/shm", "tmpfs", "tmpfs", RamDisk), false},
         {mountOf("/run/user/1000", "tmpfs", "tmpfs", RamDisk), false},
         {mountOf("/run/user/1000/gvfs", "fuse.gvfsd-fuse", "gvfsd-fuse"), false},
-        {mountOf("/home/me/.cache/ram", "tmpfs", "tmpfs", RamDisk), false},
         {mountOf("/mnt/container", "overlay", "overlay"), false},
         {mountOf("/var/lib/docker/overlay2/1f/merged", "overlay", "overlay"), false},
         {mountOf("/proc/sys/fs/binfmt_misc", "binfmt_misc", "binfmt_misc"), false},
@@ -183,11 +208,44 @@ TEST(MountedVolumes, ShowsWhatAUserWouldSearch)
         {mountOf("/media/me/image", "ext4", "/dev/loop7", Removable), false},
     };
     for (const MountRule& row : table) {
-        const auto kept = usableMountedVolumes({mountOf("/", "ext4", "/dev/sda1"), row.mount}, kOnTheRoot);
+        const auto kept = usableMountedVolumes({mountOf("/", "ext4", "/dev/sda1"), row.mount}, kOnTheRoot, kUser);
         const bool shown = row.mount.volume.root == "/" ? kept.size() == 1 : kept.size() == 2;
         EXPECT_EQ(shown, row.shown) << row.mount.volume.root << " (" << row.mount.type << " from " << row.mount.source
                                     << ")";
     }
+}
+
+// /run/media/USER is where desktops mount the media of USER: the picker lists
+// its own user's, for whoever that is, and no one's when the user is unknown.
+TEST(MountedVolumes, ListsOnlyTheUsersOwnMedia)
+{
+    const std::vector<MountEntry> table = {
+        mountOf("/", "ext4", "/dev/sda1"),
+        mountOf("/run/media/ann/Photos", "ext4", "/dev/sdb1", VolumeKind::Removable),
+        mountOf("/run/media/bob/Music", "vfat", "/dev/sdc1", VolumeKind::Removable),
+        mountOf("/run/media/bob/ram", "tmpfs", "tmpfs", VolumeKind::RamDisk),
+        mountOf("/run/media/bobby/Films", "ext4", "/dev/sdd1", VolumeKind::Removable),
+        mountOf("/mnt/shared", "ext4", "/dev/sde1"),
+    };
+    struct Case {
+        std::string_view user;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"ann", {"/", "/mnt/shared", "/run/media/ann/Photos"}},
+        {"bob", {"/", "/mnt/shared", "/run/media/bob/Music", "/run/media/bob/ram"}},
+        {"bobby", {"/", "/mnt/shared", "/run/media/bobby/Films"}},
+        {"carol", {"/", "/mnt/shared"}},
+        {"", {"/", "/mnt/shared"}},
+        {"..", {"/", "/mnt/shared"}},
+        {"bob/Music", {"/", "/mnt/shared"}},
+    };
+    for (const Case& row : cases)
+        EXPECT_EQ(roots(usableMountedVolumes(table, kOnTheRoot, row.user)), row.shown) << "user " << row.user;
+    // The volume of the current directory is listed even on another's media.
+    EXPECT_EQ(roots(usableMountedVolumes(table, "/run/media/ann/Photos/2024", "bob")),
+              (std::vector<std::string>{"/", "/mnt/shared", "/run/media/ann/Photos", "/run/media/bob/Music",
+                                        "/run/media/bob/ram"}));
 }
 
 TEST(MountedVolumes, ShowsTheVolumeOfTheCurrentDirectoryWhateverTheRule)
@@ -213,7 +271,7 @@ TEST(MountedVolumes, ShowsTheVolumeOfTheCurrentDirectoryWhateverTheRule)
         {"", {"/", "/home"}},  // removed, or its path too long
     };
     for (const Case& row : cases)
-        EXPECT_EQ(roots(usableMountedVolumes(table, row.current)), row.shown) << row.current;
+        EXPECT_EQ(roots(usableMountedVolumes(table, row.current, kUser)), row.shown) << row.current;
 }
 
 TEST(MountKind, ByTypeDeviceAndPlace)

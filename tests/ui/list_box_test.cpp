@@ -3,10 +3,12 @@
 // look of long lines, and a million lines without slowing down.
 #include "allocation_budget.h"
 #include "app/tapplication.h"
+#include "ui/file_uri.h"
 #include "ui/tlistbox.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,6 +17,7 @@
 #include <string>
 
 using zorvane::ui::EOutOfResources;
+using zorvane::ui::fileUri;
 using zorvane::ui::TListBox;
 using zorvane::ui::TListBoxSink;
 
@@ -173,6 +176,88 @@ private slots:
         QGuiApplication::clipboard()->clear();
         QTest::keySequence(&list, QKeySequence::Copy);
         QCOMPARE(QGuiApplication::clipboard()->text(), exact);
+    }
+
+    // A copied line names its file exactly: the text as before, and a
+    // text/uri-list whose percent-encoded bytes are the path's, whatever
+    // they are.
+    void copyCarriesTheExactPathAsAFileUri_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("decoded");
+#ifdef Q_OS_WIN
+        QTest::newRow("drive path") << QByteArray("c:\tmp\a b\50%#1\x.pas") << QByteArray("/c:/tmp/a b/50%#1/x.pas");
+#else
+        const QByteArray odd("/tmp/caf\xe9\xff/new\nline 50%#1?.pas");
+        QTest::newRow("bytes that are no UTF-8, newline, space, % and #") << odd << odd;
+        QTest::newRow("UTF-8 and controls")
+            << QByteArray("/tmp/文件/\t\x7f\x01.pas") << QByteArray("/tmp/文件/\t\x7f\x01.pas");
+#endif
+    }
+
+    void copyCarriesTheExactPathAsAFileUri()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, decoded);
+        TListBox list;
+        list.resize(377, 137);
+        list.Add("first line");
+        list.Add(line.toStdString());
+        list.show();
+        QCoreApplication::processEvents();
+        list.setFocus(Qt::OtherFocusReason);
+        list.setCurrentIndex(list.model()->index(1, 0));
+        QGuiApplication::clipboard()->clear();
+        QTest::keySequence(&list, QKeySequence::Copy);
+
+        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(copied != nullptr);
+        QCOMPARE(copied->text(), QString::fromLocal8Bit(line));
+        QVERIFY(copied->hasFormat("text/uri-list"));
+        const QByteArray uris = copied->data("text/uri-list");
+        // One URI, ended by CRLF as the format has it; nothing in it but
+        // printable ASCII.
+        QVERIFY2(uris.endsWith("\r\n") && uris.count('\n') == 1, uris.constData());
+        const QByteArray uri = uris.chopped(2);
+        QVERIFY(uri.startsWith("file:///"));
+        for (const char byte : uri)
+            QVERIFY2(byte > ' ' && byte < '\x7f' && byte != '#' && byte != '?', uri.constData());
+        QCOMPARE(QByteArray::fromPercentEncoding(uri.mid(7)), decoded);
+    }
+
+    void fileUris_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<char>("separator");
+        QTest::addColumn<QByteArray>("uri");
+        // clang-format off
+        QTest::newRow("root")                 << QByteArray("/") << '/' << QByteArray("file:///");
+        QTest::newRow("unreserved kept")      << QByteArray("/a/Z-9._~") << '/' << QByteArray("file:///a/Z-9._~");
+        QTest::newRow("reserved encoded")     << QByteArray("/a b/%#?:;@&=+$,!*'()[]")
+                                              << '/'
+                                              << QByteArray("file:///a%20b/%25%23%3F%3A%3B%40%26%3D%2B%24%2C%21%2A%27%28%29%5B%5D");
+        QTest::newRow("every byte by itself") << QByteArray("/\xff\xc3\xa9\n\x01") << '/'
+                                              << QByteArray("file:///%FF%C3%A9%0A%01");
+        QTest::newRow("backslash is a byte")  << QByteArray("/a\\b") << '/' << QByteArray("file:///a%5Cb");
+        QTest::newRow("not a full path")      << QByteArray("a/b") << '/' << QByteArray();
+        QTest::newRow("empty")                << QByteArray() << '/' << QByteArray();
+        QTest::newRow("drive path")           << QByteArray("c:\\dir\\a b.pas") << '\\'
+                                              << QByteArray("file:///c:/dir/a%20b.pas");
+        QTest::newRow("drive root")           << QByteArray("C:\\") << '\\' << QByteArray("file:///C:/");
+        QTest::newRow("slash is a byte there") << QByteArray("c:\\a/b") << '\\' << QByteArray("file:///c:/a%2Fb");
+        QTest::newRow("network path")         << QByteArray("\\\\server\\share\\x") << '\\'
+                                              << QByteArray("file://server/share/x");
+        QTest::newRow("drive-relative")       << QByteArray("c:dir") << '\\' << QByteArray();
+        QTest::newRow("POSIX path on Windows") << QByteArray("/tmp/x") << '\\' << QByteArray();
+        // clang-format on
+    }
+
+    void fileUris()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(char, separator);
+        QFETCH(QByteArray, uri);
+        QCOMPARE(QByteArray::fromStdString(fileUri(path.toStdString(), separator)), uri);
     }
 
     void settingsOfTheStandardListBox()

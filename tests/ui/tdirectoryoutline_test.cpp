@@ -505,6 +505,70 @@ private slots:
         QCOMPARE(currentDirectory(), m_tree->path("A/other"));
     }
 
+    // The bottom row of the view selected, then rows come or a scroll bar
+    // appears and takes room from the view: the tree scrolls so that the
+    // selected row stays whole in view.
+    void keepsTheSelectionInViewWhenRowsOrScrollBarsChange_data()
+    {
+        QTest::addColumn<int>("beyondTheView");
+        QTest::addColumn<int>("longNames");
+        QTest::addColumn<bool>("openAbove");
+        // clang-format off
+        QTest::newRow("the horizontal bar appears")          << 5 << 1 << false;
+        QTest::newRow("both bars appear")                    << 0 << 6 << false;
+        QTest::newRow("a row above the selection opens")     << 5 << 0 << true;
+        QTest::newRow("above opens onto long names")         << 0 << 1 << true;
+        // clang-format on
+    }
+
+    void keepsTheSelectionInViewWhenRowsOrScrollBarsChange()
+    {
+        QFETCH(int, beyondTheView);
+        QFETCH(int, longNames);
+        QFETCH(bool, openAbove);
+        QVERIFY(QTest::qWaitForWindowExposed(m_outline.get()));
+        QVERIFY(!m_outline->horizontalScrollBar()->isVisible());
+        QVERIFY(!m_outline->verticalScrollBar()->isVisible());
+        // Rows enough to fill the view ("." and the fixture's three first),
+        // and `beyondTheView` more; the last ones sort last.
+        const int inView = m_outline->viewport()->height() / m_outline->ItemHeight();
+        const int more = inView - 4 + beyondTheView;
+        QVERIFY(more > 0 && more < 100);
+        for (int i = 0; i < more; ++i)
+            m_tree->dir(QStringLiteral("y%1").arg(i, 2, 10, QLatin1Char('0')).toStdString());
+        const std::string longName(200, 'w');
+        for (int i = 0; i < longNames; ++i) {
+            m_tree->dir("y" + std::to_string(more - 1) + "/" + longName + std::to_string(i));
+            m_tree->dir("A/" + longName + std::to_string(i));
+        }
+        m_outline->expandRow(0);
+        QTest::keyClick(m_outline.get(), Qt::Key_End);
+        QCoreApplication::processEvents();
+        const int bottom = m_outline->selectedRow();
+        QCOMPARE(bottom, m_outline->rowCount() - 1);
+        QVERIFY(m_outline->viewport()->rect().contains(m_outline->rowRect(bottom)));
+        QVERIFY(
+            !m_outline->viewport()->rect().contains(m_outline->rowRect(bottom).translated(0, m_outline->ItemHeight())));
+
+        if (openAbove)
+            m_outline->expandRow(rowNamed("A"));
+        else
+            QTest::keyClick(m_outline.get(), Qt::Key_Plus);
+        // Scroll bars come and go after the change, once events are handled.
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::processEvents();
+            QTest::qWait(10);
+        }
+        QCOMPARE(m_outline->horizontalScrollBar()->isVisible(), longNames > 0);
+        QVERIFY(m_outline->verticalScrollBar()->isVisible());
+        const QRect shown = m_outline->rowRect(m_outline->selectedRow());
+        QVERIFY2(m_outline->viewport()->rect().contains(shown),
+                 qPrintable(QStringLiteral("row at y %1..%2, view %3 high")
+                                .arg(shown.top())
+                                .arg(shown.bottom())
+                                .arg(m_outline->viewport()->height())));
+    }
+
     // Speed is measured in bench/ui; this checks that a large level is
     // listed whole, in order, and can be scrolled to its end.
     void listsALargeDirectoryWhole()

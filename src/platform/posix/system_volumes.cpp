@@ -2,7 +2,8 @@
 // The volumes of a POSIX system: its mount table, each mount looked at
 // (does its root exist, is it a directory, does the file system answer) on
 // threads that may wait in vain for a share whose server is gone, filtered
-// by usableMountedVolumes() with the process's current directory. Linux:
+// by usableMountedVolumes() with the process's current directory and user.
+// Linux:
 // /proc/self/mountinfo, labels from /dev/disk/by-label and removable devices
 // from sysfs. The BSDs and macOS: getmntinfo(), without labels. Elsewhere:
 // the root alone. Only the look at each mount asks its file system.
@@ -30,9 +31,12 @@
 #include <sys/param.h>
 #endif
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -183,6 +187,23 @@ std::vector<MountEntry> mountTable()
 
 #endif
 
+// The name of the user the process runs as, from the user database (not
+// from the environment, which a program may be started with any of); empty
+// when the database has no entry for it.
+std::string userName()
+{
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    if (size <= 0)
+        size = 16384;
+    std::vector<char> buffer(static_cast<std::size_t>(size));
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE
+           && buffer.size() < (std::size_t{1} << 20))
+        buffer.resize(buffer.size() * 2);
+    return found != nullptr && found->pw_name != nullptr ? std::string(found->pw_name) : std::string();
+}
+
 }  // namespace
 
 std::vector<Volume> systemVolumes()
@@ -195,7 +216,7 @@ std::vector<Volume> systemVolumes()
     volumes = lookedAtWithin(std::move(volumes), inspect, deadlineIn(kVolumeListPatience));
     for (std::size_t i = 0; i < mounted.size(); ++i)
         mounted[i].volume = std::move(volumes[i]);
-    return usableMountedVolumes(std::move(mounted), currentDirectory());
+    return usableMountedVolumes(std::move(mounted), currentDirectory(), userName());
 }
 
 void checkVolumeAnswers(const std::string& path)
