@@ -1,7 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installation layout and the packages: on Windows a ZIP of the two programs
-# with the licence and a short README, elsewhere the Debian package. One
-# application id names the desktop file, the metainfo and the icon.
+# with the licence and a short README, elsewhere two Debian packages from
+# one build: zorvane-find (the command-line tool, which needs nothing but
+# the C and C++ libraries) and zorvane (the window, with Qt and the fonts
+# it draws with). One application id names the desktop file, the metainfo
+# and the icon.
 include(GNUInstallDirs)
 
 set(ZORVANE_APP_ID org.zorvane.Zorvane)
@@ -23,17 +26,21 @@ if(WIN32)
   return()
 endif()
 
-install(TARGETS zorvane-find RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# What goes where on Debian: each file in the component of the package
+# that ships it. The tool's component holds nothing of Qt, so that
+# zorvane-find can be installed without it.
+install(TARGETS zorvane-find RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT find)
 if(TARGET zorvane)
-  install(TARGETS zorvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS zorvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT window)
+  install(FILES data/${ZORVANE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT window)
+  install(FILES data/${ZORVANE_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT window)
+  install(FILES data/icons/${ZORVANE_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+          COMPONENT window)
+  install(FILES data/icons/${ZORVANE_APP_ID}-48.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps
+          RENAME ${ZORVANE_APP_ID}.png COMPONENT window)
+  install(FILES data/icons/${ZORVANE_APP_ID}-256.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps
+          RENAME ${ZORVANE_APP_ID}.png COMPONENT window)
 endif()
-install(FILES data/${ZORVANE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES data/${ZORVANE_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES data/icons/${ZORVANE_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES data/icons/${ZORVANE_APP_ID}-48.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps
-        RENAME ${ZORVANE_APP_ID}.png)
-install(FILES data/icons/${ZORVANE_APP_ID}-256.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps
-        RENAME ${ZORVANE_APP_ID}.png)
 # The Debian layout: man pages and the changelog compressed, and the
 # copyright file beside the changelog. gzip -n leaves out the name and
 # the time, so the same sources give the same package.
@@ -56,18 +63,25 @@ zorvane_gzip(zorvane.1 zorvane.1)
 zorvane_gzip(changelog changelog)
 add_custom_target(zorvane_compressed_data ALL DEPENDS ${ZORVANE_COMPRESSED_FILES})
 
-install(FILES ${ZORVANE_COMPRESSED_DIR}/zorvane-find.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${ZORVANE_COMPRESSED_DIR}/zorvane-find.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT find)
 if(TARGET zorvane)
-  install(FILES ${ZORVANE_COMPRESSED_DIR}/zorvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${ZORVANE_COMPRESSED_DIR}/zorvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT window)
 endif()
+# Every Debian package carries its own copyright file and changelog.
 install(FILES ${ZORVANE_COMPRESSED_DIR}/changelog.gz data/copyright
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zorvane)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zorvane-find COMPONENT find)
+if(TARGET zorvane)
+  install(FILES ${ZORVANE_COMPRESSED_DIR}/changelog.gz data/copyright
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zorvane COMPONENT window)
+endif()
 
 # Completions of zorvane-find, where each shell looks for them.
 install(FILES data/completions/zorvane-find.bash
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zorvane-find)
-install(FILES data/completions/_zorvane-find DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
-install(FILES data/completions/zorvane-find.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zorvane-find COMPONENT find)
+install(FILES data/completions/_zorvane-find DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions
+        COMPONENT find)
+install(FILES data/completions/zorvane-find.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d
+        COMPONENT find)
 
 # The Debian package is checked by lintian (tests/packaging/check-deb.sh):
 # no errors, no warnings. The informational tags it still gives are these:
@@ -88,23 +102,40 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   endif()
 endif()
 
+# One package per component. The synopsis is the first line of each
+# package's own description, so no common summary is set: CPack would put
+# it in front of both.
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL find)
 set(CPACK_PACKAGE_NAME zorvane)
 set(CPACK_PACKAGE_VENDOR "The Zorvane developers")
 set(CPACK_PACKAGE_CONTACT "The Zorvane developers <developers@zorvane.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "find files by name below a directory")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Zorvane walks a directory and everything below it, depth first, and lists\nthe full path of every file whose name matches a mask. It comes as a\ndesktop window (zorvane) and a command-line tool (zorvane-find).")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://zorvane.example")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# Each package's Depends come from its own binaries (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FIND_PACKAGE_NAME zorvane-find)
+set(CPACK_DEBIAN_FIND_DESCRIPTION
+    "find files by name below a directory, from a terminal\nzorvane-find walks a directory and everything below it, depth first, and\nprints the full path of every file whose name matches a mask, one per\nline or NUL-terminated. It is the command-line tool of Zorvane and needs\nno graphical libraries.")
+
 if(TARGET zorvane)
-  # Without a platform plugin Qt cannot open a window; libqt6gui6 only
-  # recommends it.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-  # The window's Chinese captions need a CJK font.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk")
+  list(APPEND CPACK_COMPONENTS_ALL window)
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME zorvane)
+  set(CPACK_DEBIAN_WINDOW_DESCRIPTION
+      "find files by name below a directory, in a window\nZorvane walks a directory and everything below it, depth first, and lists\nthe full path of every file whose name matches a mask. Pick a volume and\na directory in its tree, type a mask, press Search. The same search from\na terminal is in the package zorvane-find.")
+  # Beside its libraries the window needs:
+  # - a platform plugin, without which Qt opens no window (libqt6gui6
+  #   only recommends it);
+  # - a CJK font, for its Chinese captions;
+  # - a font with Unicode's Control Pictures (U+2400 to U+2421), the
+  #   pictures in which it shows control characters in names. Each of
+  #   these has them all; DejaVu, the usual default, has none.
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS
+      "qt6-qpa-plugins, fonts-wqy-microhei | fonts-noto-cjk, fonts-symbola | fonts-noto-core | fonts-freefont-ttf")
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS zorvane-find)
 endif()
 include(CPack)
