@@ -48,6 +48,7 @@ std::string versionText()
     return "zorvane " ZORVANE_VERSION "\n";
 }
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 namespace {
 
 // The platform Qt would open: -platform NAME on the command line (Qt takes
@@ -72,6 +73,7 @@ bool isSet(EnvironmentLookup lookup, const char* name)
 }
 
 }  // namespace
+#endif
 
 std::string missingDisplay(const std::vector<std::string_view>& arguments, EnvironmentLookup lookup)
 {
