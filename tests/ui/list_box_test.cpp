@@ -186,7 +186,7 @@ private slots:
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QByteArray>("decoded");
 #ifdef Q_OS_WIN
-        QTest::newRow("drive path") << QByteArray("c:\tmp\a b\50%#1\x.pas") << QByteArray("/c:/tmp/a b/50%#1/x.pas");
+        QTest::newRow("drive path") << QByteArray(R"(c:\tmp\a b\50%#1\x.pas)") << QByteArray("/c:/tmp/a b/50%#1/x.pas");
 #else
         const QByteArray odd("/tmp/caf\xe9\xff/new\nline 50%#1?.pas");
         QTest::newRow("bytes that are no UTF-8, newline, space, % and #") << odd << odd;
