@@ -64,29 +64,45 @@ if [[ -z ${ZORVANE_DEAD_SHARE_INNER:-} ]]; then
   }
   trap end_screen EXIT
   trap 'exit 1' TERM INT HUP
-  : >"$screen/display"
-  Xvfb -displayfd 3 -screen 0 800x600x24 -dpi 96 -nolisten tcp 3>"$screen/display" >/dev/null 2>"$screen/xvfb.log" &
-  screen_pids+=($!)
-  display_ready() { [[ -s $screen/display ]]; }
-  if ! wait_for 30 display_ready; then
-    cat "$screen/xvfb.log" >&2
-    echo "dead-share-probe: Xvfb did not start" >&2
-    exit 1
-  fi
-  export DISPLAY=:$(head -n 1 "$screen/display")
   server_answers() { xdpyinfo >/dev/null 2>&1; }
   wm_owns_screen() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-  if ! wait_for 30 server_answers; then
-    echo "dead-share-probe: Xvfb on $DISPLAY takes no connections" >&2
-    exit 1
-  fi
-  openbox --sm-disable >/dev/null 2>"$screen/openbox.log" &
-  screen_pids+=($!)
-  if ! wait_for 30 wm_owns_screen; then
-    cat "$screen/openbox.log" >&2
-    echo "dead-share-probe: openbox did not start" >&2
-    exit 1
-  fi
+  # A screen with its window manager; status 1 with the reason when either
+  # does not come up.
+  start_screen() {
+    : >"$screen/display"
+    Xvfb -displayfd 3 -screen 0 800x600x24 -dpi 96 -nolisten tcp 3>"$screen/display" >/dev/null 2>"$screen/xvfb.log" &
+    screen_pids+=($!)
+    display_ready() { [[ -s $screen/display ]]; }
+    if ! wait_for 30 display_ready; then
+      cat "$screen/xvfb.log" >&2
+      echo "dead-share-probe: Xvfb did not start" >&2
+      return 1
+    fi
+    export DISPLAY=:$(head -n 1 "$screen/display")
+    if ! wait_for 30 server_answers; then
+      echo "dead-share-probe: Xvfb on $DISPLAY takes no connections" >&2
+      return 1
+    fi
+    openbox --sm-disable >/dev/null 2>"$screen/openbox.log" &
+    screen_pids+=($!)
+    if ! wait_for 30 wm_owns_screen; then
+      cat "$screen/openbox.log" >&2
+      echo "dead-share-probe: openbox did not start" >&2
+      return 1
+    fi
+  }
+  # Under load a window manager now and then does not come up on a fresh
+  # screen; that says nothing of the program: the screen is made again, up
+  # to three times.
+  for attempt in 1 2 3; do
+    start_screen && break
+    ((attempt < 3)) || exit 1
+    for ((i = ${#screen_pids[@]} - 1; i >= 0; i--)); do
+      kill "${screen_pids[i]}" 2>/dev/null || true
+      wait "${screen_pids[i]}" 2>/dev/null || true
+    done
+    screen_pids=()
+  done
   status=0
   ZORVANE_DEAD_SHARE_INNER=1 unshare -m --propagation private -- "$0" "$@" || status=$?
   exit "$status"
