@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -15,6 +16,7 @@
 
 #include <new>
 #include <string>
+#include <vector>
 
 using zorvane::ui::EOutOfResources;
 using zorvane::ui::fileUri;
@@ -176,6 +178,39 @@ private slots:
         QGuiApplication::clipboard()->clear();
         QTest::keySequence(&list, QKeySequence::Copy);
         QCOMPARE(QGuiApplication::clipboard()->text(), exact);
+    }
+
+    // Each control character's picture needs a font that has it: without
+    // one every picture is the same empty box, and a tab and a newline in a
+    // name look alike. The pictures painted must differ from each other and
+    // from the box of a character no font has.
+    void everyControlPictureIsDrawnDistinctly()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("the tests under Wine have the CJK font only; Windows itself draws the pictures with its symbol font");
+#endif
+        std::vector<std::string> lines;
+        for (char c = 1; c < 0x20; ++c)
+            lines.push_back(std::string("x") + c);
+        lines.push_back("x\x7f");
+        lines.push_back("x\xcd\xb8");  // U+0378, which no font has: the missing-glyph box
+        TListBox list;
+        list.resize(377, 13 * static_cast<int>(lines.size() + 1));
+        for (const std::string& line : lines)
+            list.Add(line);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QCoreApplication::processEvents();
+
+        std::vector<QImage> looks;
+        for (int row = 0; row < static_cast<int>(lines.size()); ++row)
+            looks.push_back(list.viewport()->grab(list.visualRect(list.model()->index(row, 0))).toImage());
+        const QImage& missing = looks.back();
+        for (std::size_t i = 0; i + 1 < looks.size(); ++i) {
+            QVERIFY2(looks[i] != missing, qPrintable(QStringLiteral("line %1 shows the missing-glyph box").arg(i)));
+            for (std::size_t j = i + 1; j + 1 < looks.size(); ++j)
+                QVERIFY2(looks[i] != looks[j], qPrintable(QStringLiteral("lines %1 and %2 look alike").arg(i).arg(j)));
+        }
     }
 
     // A copied line names its file exactly: the text as before, and a
