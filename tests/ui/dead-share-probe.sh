@@ -187,10 +187,17 @@ if ! never_answers 2; then
 fi
 echo "dead-share-probe: $share is mounted and does not answer"
 
+# On a sanitizer build the leak check at exit stops every thread first,
+# and a thread waiting for the share in the kernel never stops: the leak
+# check is left to the other tests, which run the same code on healthy
+# volumes.
+no_leak_check=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+
 # The drive picker and the tree, offscreen.
 # It ends as it would without the share: its threads still waiting for the
 # share are killed with it.
-if ! ZORVANE_DEAD_SHARE=$share QT_QPA_PLATFORM=offscreen timeout -s KILL 120 "$picker_tests"; then
+if ! ASAN_OPTIONS=$no_leak_check ZORVANE_DEAD_SHARE=$share QT_QPA_PLATFORM=offscreen timeout -s KILL 120 \
+  "$picker_tests"; then
   echo "dead-share-probe: the picker's tests failed with the share mounted" >&2
   exit 1
 fi
@@ -198,7 +205,7 @@ fi
 # The real window, on the screen made outside the namespace.
 # As in atspi-probe.sh: on a sanitizer build, libxkbcommon-x11's X atom
 # names are no overflow of the program's.
-asan_options=${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0
+asan_options=$no_leak_check:strict_string_checks=0
 started=$(now_ms)
 (cd / && ASAN_OPTIONS=$asan_options QT_QPA_PLATFORM=xcb exec "$program") &
 program_pid=$!
