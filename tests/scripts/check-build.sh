@@ -5,6 +5,9 @@
 # build folder is configured afresh and builds its own sources, not the
 # ones it was copied from.
 set -euo pipefail
+# The stand-in checkouts build into their own build/, whatever folder the
+# run that started this test builds into.
+unset ZORVANE_BUILD_DIR
 build_script=$(realpath -- "$1")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
