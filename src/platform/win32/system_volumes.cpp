@@ -6,6 +6,7 @@
 #include "platform/in_out_error.h"
 #include "platform/volumes.h"
 #include "platform/win32/no_medium_prompts.h"
+#include "platform/win32/wide_text.h"
 
 #include <windows.h>
 #include <winnetwk.h>
@@ -94,11 +95,17 @@ std::vector<Volume> systemVolumes()
 void checkVolumeAnswers(const std::string& path)
 {
     // Both go to the drive's server for a network drive; the second also
-    // for a directory below a root.
-    const bool answered = answerWithin(kChosenVolumePatience, [path] {
+    // for a directory below a root. Through the W functions, as the tree
+    // enters it: an A call refuses a long path at once, without asking the
+    // drive at all. A path that has no UTF-16 form is left to the call
+    // that enters it, which refuses it.
+    std::wstring wide;
+    if (!appendWideText(path, wide))
+        return;
+    const bool answered = answerWithin(kChosenVolumePatience, [wide] {
                               const NoMediumPrompts noPrompts;
-                              GetFileAttributesA(path.c_str());
-                              GetDiskFreeSpaceExA(path.c_str(), nullptr, nullptr, nullptr);
+                              GetFileAttributesW(wide.c_str());
+                              GetDiskFreeSpaceExW(wide.c_str(), nullptr, nullptr, nullptr);
                               return true;
                           }).has_value();
     if (!answered)
