@@ -7,6 +7,7 @@
 #include "platform/current_directory.h"
 #include "platform/directory_enumeration.h"
 #include "platform/path_rules.h"
+#include "platform/process_limits.h"
 #include "search/file_search.h"
 
 #include <cstdio>
@@ -43,8 +44,9 @@ constexpr const char* kUsage =
     "  -0, --null     end each path with a NUL byte instead of a newline\n"
     "  -j, --threads N\n"
     "                 read directories on N threads (default: the usable cores,\n"
-    "                 at most 4); the output and its order are the same for\n"
-    "                 every N, and -j 1 walks on one thread\n"
+    "                 at most 4, and more, up to 32, while a slow volume\n"
+    "                 keeps them waiting); the output and its order are the\n"
+    "                 same for every N, and -j 1 walks on one thread\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "  --             end of options (for a directory or mask starting with '-')\n"
@@ -64,7 +66,8 @@ struct Options {
     std::string directory = ".";
     std::string mask = "*.pas";
     char terminator = '\n';
-    std::size_t threads = zorvane::search::defaultThreadCount();
+    // Unset: the default, which follows the volume.
+    std::optional<std::size_t> threads;
 };
 
 // More threads than any machine this runs on could use: a count past it is
@@ -168,9 +171,10 @@ int run(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     zorvane::cli::OutputWriter writer(stdout);
     zorvane::cli::LineSink sink(writer, options.terminator);
+    zorvane::platform::raiseOpenFileLimit();
     const auto enumeration = zorvane::platform::newNativeEnumeration();
-    zorvane::search::WalkOptions walk;
-    walk.threads = options.threads;
+    zorvane::search::WalkOptions walk =
+        options.threads ? zorvane::search::fixedWalkOptions(*options.threads) : zorvane::search::defaultWalkOptions();
     zorvane::search::FileSearch search(*enumeration, sink, options.mask, zorvane::platform::nativePathRules(),
                                        std::move(walk));
     // The walk's own open of the start directory is the check that it can

@@ -122,7 +122,8 @@ public:
 };
 
 // How many directories of the walk's path a native enumeration keeps open at
-// once (on POSIX also at most a quarter of the process's descriptor limit).
+// once (and at most the walk's share of the free descriptors, see
+// walkDescriptorBudget).
 // Deeper levels are reached again from below or from their nearest open
 // ancestor when the walk comes back up to them.
 inline constexpr std::size_t kKeptDirectories = 64;

@@ -42,14 +42,25 @@ struct WalkOptions {
     // results and their order stay those of one thread, and only the calling
     // thread ever touches the sink. 1: the walk stays on the calling thread.
     std::size_t threads = 1;
-    // Called on a reading thread before each listing it reads ahead, for
-    // tests that shake the threads' timing.
+    // When above `threads`: the walk starts with `threads` and adds readers,
+    // up to this many threads in all, while they spend their time waiting for
+    // the volume rather than on the processors (a network share, a cold
+    // disk).
+    std::size_t mostThreads = 0;
+    // With more than one thread: called on the thread that reads it before
+    // each listing below the start, for tests that shake the threads' timing
+    // or play a slow volume.
     std::function<void()> beforeReadAhead;
 };
 
-// The threads a search uses unless told otherwise: the cores this process
-// may run on, up to the count beyond which more threads stopped paying.
-std::size_t defaultThreadCount();
+// How a search spreads its walk unless told otherwise: on the cores this
+// process may run on, up to the count beyond which more threads stopped
+// paying on a warm cache, and on as many more threads as a slow volume keeps
+// waiting, up to the count beyond which more reads in flight stopped paying.
+WalkOptions defaultWalkOptions();
+
+// `threads` threads, no more and no fewer.
+WalkOptions fixedWalkOptions(std::size_t threads);
 
 // The entries of one listing whose type could not be looked up, in their
 // order: reported once the listing has ended, after its files, so that the

@@ -12,17 +12,25 @@
 // directory that nobody has taken yet, it reads itself, and while it waits
 // for one that a reader is still reading, it reads ahead like a reader.
 //
-// Everything read ahead is bounded: listings and bytes buffered, and the
-// directories held open by every thread together stay within the native
-// enumeration's bound. When the consumer would need one more held directory
-// than the bound allows, it walks that subtree alone, as the single-threaded
-// walk does, with an enumeration of its own keeping the rest of the bound.
+// Everything read ahead is bounded: listings and bytes buffered (a listing
+// read ahead stops at kListingBytes, and the consumer reads the rest of it
+// when it gets there, emitting as it reads), and the directories held open
+// by every thread together stay within the walk's share of the free
+// descriptors. When the consumer would need one more held directory than
+// the bound allows, it walks that subtree alone, as the single-threaded walk
+// does, with an enumeration of its own keeping the rest of the bound.
+//
+// The walk starts with as many threads as it is given; by default it adds
+// readers while they spend their time waiting for the volume (a share that
+// answers slowly, a cold disk) rather than on the processors, so that as
+// many reads are in flight as the volume serves.
 #include "search/file_search.h"
 
 #include "platform/process_limits.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -41,18 +49,26 @@ namespace {
 
 constexpr platform::Attributes kWanted = kFileWanted | kSubdirectoryWanted;
 
-// The default never goes past the usable cores: threads beyond them only
-// cost (on 2 cores, -j 4 took 1.5 times as long as -j 2 on the benchmark's
-// million-entry tree). Nor past this: the one consumer, which alone emits
-// the results, bounds what more readers can gain.
+// The default starts at the usable cores, and no more than this: on a warm
+// cache threads beyond the cores only cost (on 2 cores, -j 4 took 1.5 times
+// as long as -j 2 on the benchmark's million-entry tree), and the one
+// consumer, which alone emits the results, bounds what more readers gain.
 constexpr std::size_t kMostDefaultThreads = 4;
+// Where readers wait for the volume, the default adds them up to this many
+// threads: reads in flight past it stopped paying on a share answering
+// each request in 0.5 ms (see the benchmark's latency tables).
+constexpr std::size_t kMostDefaultInFlight = 32;
+// How often, at most, the consumer looks whether the readers wait, and the
+// share of the processors they leave unused, at least, when they do.
+constexpr std::chrono::milliseconds kGaugeInterval{2};
+constexpr double kWaitingShare = 0.5;
 
 // Directories the consumer's walk of a subtree alone keeps open; the held
-// directories of all threads together keep to the rest of the native bound,
-// and to a quarter of the process's open file limit. Below kLeastHeld there
-// is too little room to read ahead, and the walk stays on one thread.
+// directories of all threads together keep to the rest of the walk's
+// descriptor budget, and to kMostHeld. Below kLeastHeld there is too little
+// room to read ahead, and the walk stays on one thread.
 constexpr std::size_t kAloneKept = 16;
-constexpr std::size_t kMostHeld = platform::kKeptDirectories - kAloneKept;
+constexpr std::size_t kMostHeld = 128;
 constexpr std::size_t kLeastHeld = 12;
 // Held directories the readers leave to the consumer, so that it reads on
 // with the others rather than alone.
@@ -62,29 +78,78 @@ constexpr std::size_t kConsumerReserve = 8;
 // cannot go faster, and a deep tree would fill them with far-away listings.
 constexpr std::size_t kBufferedListings = 64;
 constexpr std::size_t kBufferedBytes = 1024 * 1024;
+// The names of one listing that a thread reads before the consumer needs
+// them: a directory of a million files is read ahead no further, the rest
+// streamed by the consumer.
+constexpr std::size_t kListingBytes = 64 * 1024;
 // Listings done with are kept for the next ones, their buffers with them, so
 // that a listing costs no allocation once the walk is under way: as many as
 // can be in use at once, none that grew past kSpareBytes.
 constexpr std::size_t kSpareListings = kBufferedListings + 16;
-constexpr std::size_t kSpareBytes = 64 * 1024;
+constexpr std::size_t kSpareBytes = kListingBytes;
 // Listings the consumer takes under one lock: consecutive subdirectories
 // read ahead, so that it locks once for a run of small directories.
 constexpr std::size_t kTakenAtOnce = 16;
 // Listings a reader claims under one lock, and hands over under one: a few,
-// for the consumer waits for the first of them until the last is read.
+// for the consumer waits for the first of them until the last is read. One
+// only with more readers than cores: they wait for the volume, and a claim
+// of several would read them one after the other.
 constexpr std::size_t kClaimedAtOnce = 8;
+
+// Whether the walk's threads spend their time waiting for the volume: over
+// each interval, the processor time the process used against what its busy
+// threads could have used.
+class WaitingGauge {
+public:
+    explicit WaitingGauge(std::size_t cores) : m_cores(cores) {}
+
+    // Whether `busyThreads` used less than kWaitingShare of the processors
+    // they could have since the last answer; false until kGaugeInterval has
+    // passed.
+    bool threadsWait(std::size_t busyThreads)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_since < kGaugeInterval)
+            return false;
+        const std::chrono::nanoseconds used = platform::processorTime();
+        const double wall = std::chrono::duration<double>(now - m_since).count();
+        const double processors = std::chrono::duration<double>(used - m_usedSince).count();
+        m_since = now;
+        m_usedSince = used;
+        return processors < kWaitingShare * wall * static_cast<double>(std::min(busyThreads, m_cores));
+    }
+
+private:
+    const std::size_t m_cores;
+    std::chrono::steady_clock::time_point m_since = std::chrono::steady_clock::now();
+    std::chrono::nanoseconds m_usedSince = platform::processorTime();
+};
 
 }  // namespace
 
-std::size_t defaultThreadCount()
+WalkOptions defaultWalkOptions()
 {
-    return std::min(platform::usableCores(), kMostDefaultThreads);
+    WalkOptions options;
+    options.threads = std::min(platform::usableCores(), kMostDefaultThreads);
+    options.mostThreads = kMostDefaultInFlight;
+    return options;
+}
+
+WalkOptions fixedWalkOptions(std::size_t threads)
+{
+    WalkOptions options;
+    options.threads = options.mostThreads = threads;
+    return options;
 }
 
 class FileSearch::ParallelWalk {
 public:
     ParallelWalk(FileSearch& search, std::unique_ptr<DirectoryEnumeration> alone, std::size_t heldLimit)
-        : m_search(search), m_alone(std::move(alone)), m_heldLimit(heldLimit)
+        : m_search(search),
+          m_alone(std::move(alone)),
+          m_heldLimit(heldLimit),
+          m_cores(platform::usableCores()),
+          m_gauge(m_cores)
     {
     }
 
@@ -126,6 +191,10 @@ private:
         std::string subdirectoryNames;
         std::vector<Subdirectory> subdirectories;
         UnexaminedEntries unexamined;
+        // A listing read ahead as far as kListingBytes: the rest is read from
+        // here, from this step on, by the consumer.
+        std::unique_ptr<DirectoryEnumeration> rest;
+        Outcome restStep = Outcome::End;
         bool opened = false;
         // Why it could not be opened, or why its listing was cut short.
         std::error_code error;
@@ -174,6 +243,8 @@ private:
             subdirectoryNames.clear();
             subdirectories.clear();
             unexamined.clear();
+            rest.reset();
+            restStep = Outcome::End;
             opened = false;
             error.clear();
             retry = false;
@@ -204,12 +275,18 @@ private:
         bool consumer = false;
     };
 
-    void read(Outcome step, DirectoryEnumeration& enumeration, Node& node, bool ahead) const;
-    void readBelow(DirectoryEnumeration& enumeration, const Node& parent, std::size_t index, Node& node,
+    template <typename OnFile>
+    void sortEntry(Outcome step, const DirectoryEnumeration& enumeration, Node& node, OnFile&& onFile) const;
+    Outcome read(Outcome step, DirectoryEnumeration& enumeration, Node& node, bool ahead) const;
+    void readBelow(std::unique_ptr<DirectoryEnumeration>& reader, const Node& parent, std::size_t index, Node& node,
                    bool ahead) const;
     std::unique_ptr<Node> newNode();
     void recycle(std::unique_ptr<Node> node);
-    void emit(const Node& node);
+    void emit(Node& node, DirectoryEnumeration* rest, Outcome step);
+    bool finishListing(Node& node);
+    void releaseHeld(std::size_t closed, Wake& wake);
+    std::size_t readersToAdd();
+    void startReaders(std::size_t count);
     void walkAlone(Node& parent, std::size_t index);
     void wake(Wake wake);
     std::unique_ptr<platform::HeldDirectory> openedBelow(Node& parent, bool childHeld, bool retry, Wake& wake);
@@ -219,7 +296,7 @@ private:
     static Node* unclaimedBelow(Node& node);
     Claim claimNext(Node& parent);
     std::unique_ptr<platform::HeldDirectory> publish(const Claim& claim, Wake& wake);
-    void readAhead(DirectoryEnumeration& enumeration);
+    void readAhead(std::unique_ptr<DirectoryEnumeration>& reader);
     void throwIfFailed() const
     {
         if (m_failure)
@@ -229,6 +306,12 @@ private:
     FileSearch& m_search;
     const std::unique_ptr<DirectoryEnumeration> m_alone;
     const std::size_t m_heldLimit;
+    const std::size_t m_cores;
+    // The readers the walk may have, and the consumer's own enumeration for
+    // the listings it reads (its own, and ahead while it waits).
+    std::size_t m_mostReaders = 0;
+    WaitingGauge m_gauge;
+    std::unique_ptr<DirectoryEnumeration> m_consumerReader;
 
     std::mutex m_mutex;
     std::condition_variable m_work;   // readers: something to read, or room
@@ -251,6 +334,7 @@ private:
     bool m_buffersFull = false;
     bool m_descriptorsFull = false;
     bool m_consumerWaiting = false;
+    std::size_t m_claimedAtOnce = kClaimedAtOnce;
     std::size_t m_bufferedListings = 0;
     std::size_t m_bufferedBytes = 0;
     std::vector<std::unique_ptr<Node>> m_spare;
@@ -268,39 +352,58 @@ private:
     std::vector<std::jthread> m_readers;
 };
 
-// The one pass of FileSearch::walkCurrentLevel, into a buffer. A listing cut
-// short by an error keeps what it gave. Reading ahead, it is given up as soon
-// as the walk stops.
-void FileSearch::ParallelWalk::read(Outcome step, DirectoryEnumeration& enumeration, Node& node, bool ahead) const
+// The one pass of FileSearch::walkCurrentLevel over one entry: a matching
+// file goes to `onFile`, a subdirectory to walk and an entry that could not
+// be examined are noted in `node`.
+template <typename OnFile>
+void FileSearch::ParallelWalk::sortEntry(Outcome step, const DirectoryEnumeration& enumeration, Node& node,
+                                         OnFile&& onFile) const
 {
-    const platform::Wildcard& mask = m_search.m_mask;
+    const platform::DirectoryEntry& entry = enumeration.entry();
+    if (step == Outcome::EntryError) {
+        node.unexamined.add(entry.name, enumeration.error());
+    } else if (platform::passesFilter(entry.attributes, kFileWanted)) {
+        if (m_search.m_mask.matches(entry.name))
+            onFile(entry.name);
+    } else if (isEnteredDirectory(entry)) {
+        node.subdirectoryNames.append(entry.name);
+        node.subdirectories.push_back({node.subdirectoryNames.size(), entry.id, nullptr});
+    }
+}
+
+// The listing into a buffer, up to kListingBytes of names; returns the step
+// it stopped at, which goes on when the rest is still to be read. A listing
+// cut short by an error keeps what it gave. Reading ahead, it is given up as
+// soon as the walk stops.
+Outcome FileSearch::ParallelWalk::read(Outcome step, DirectoryEnumeration& enumeration, Node& node, bool ahead) const
+{
+    const auto buffer = [&node](std::string_view name) {
+        node.fileNames.append(name);
+        node.fileEnds.push_back(node.fileNames.size());
+    };
     for (; platform::listingGoesOn(step); step = enumeration.next()) {
         if (ahead && m_stop.load(std::memory_order_relaxed))
-            return;
-        const platform::DirectoryEntry& entry = enumeration.entry();
-        if (step == Outcome::EntryError) {
-            node.unexamined.add(entry.name, enumeration.error());
-        } else if (platform::passesFilter(entry.attributes, kFileWanted)) {
-            if (mask.matches(entry.name)) {
-                node.fileNames.append(entry.name);
-                node.fileEnds.push_back(node.fileNames.size());
-            }
-        } else if (isEnteredDirectory(entry)) {
-            node.subdirectoryNames.append(entry.name);
-            node.subdirectories.push_back({node.subdirectoryNames.size(), entry.id, nullptr});
-        }
+            return Outcome::End;
+        if (node.fileNames.size() + node.subdirectoryNames.size() >= kListingBytes)
+            break;
+        sortEntry(step, enumeration, node, buffer);
     }
     if (step == Outcome::Error)
         node.error = enumeration.error();
     node.bytes = sizeof(Node) + node.capacity();
+    return step;
 }
 
-// Opens subdirectory `index` of `parent` and reads it into `node`, which
-// keeps the directory held when it has subdirectories to walk.
-void FileSearch::ParallelWalk::readBelow(DirectoryEnumeration& enumeration, const Node& parent, std::size_t index,
-                                         Node& node, bool ahead) const
+// Opens subdirectory `index` of `parent` with `reader` and reads it into
+// `node`, which keeps the directory held when it has subdirectories to walk,
+// or takes the reader over, with the rest of the listing, when that is
+// longer than kListingBytes (the reader gets a new enumeration).
+void FileSearch::ParallelWalk::readBelow(std::unique_ptr<DirectoryEnumeration>& reader, const Node& parent,
+                                         std::size_t index, Node& node, bool ahead) const
 {
-    const platform::EnumerationGuard guard(enumeration);
+    if (m_search.m_options.beforeReadAhead)
+        m_search.m_options.beforeReadAhead();
+    DirectoryEnumeration& enumeration = *reader;
     const Outcome first =
         enumeration.openBelow(*parent.held, parent.subdirectoryName(index), parent.subdirectories[index].id, kWanted);
     if (first == Outcome::Error) {
@@ -310,10 +413,16 @@ void FileSearch::ParallelWalk::readBelow(DirectoryEnumeration& enumeration, cons
         return;
     }
     node.opened = true;
-    read(first, enumeration, node, ahead);
-    if (!node.subdirectories.empty()) {
+    const Outcome step = read(first, enumeration, node, ahead);
+    if (platform::listingGoesOn(step)) {
+        node.restStep = step;
+        node.rest = std::move(reader);
+        reader = node.rest->newSibling(2);
+    } else if (!node.subdirectories.empty()) {
         node.held = enumeration.holdCurrent();
         node.unopened = node.subdirectories.size();
+    } else {
+        enumeration.close();
     }
 }
 
@@ -332,11 +441,7 @@ std::unique_ptr<platform::HeldDirectory> FileSearch::ParallelWalk::openedBelow(N
         released = std::move(parent.held);
         ++closed;
     }
-    m_heldDirectories -= closed;
-    if (closed != 0 && m_descriptorsFull) {
-        m_descriptorsFull = false;
-        wake.readers = true;
-    }
+    releaseHeld(closed, wake);
     return released;
 }
 
@@ -367,13 +472,49 @@ void FileSearch::ParallelWalk::wake(Wake wake)
         m_work.notify_all();
 }
 
-void FileSearch::ParallelWalk::emit(const Node& node)
+// Emits a listing, and reads the rest of it from `rest`, from `step` on, if
+// it was cut at kListingBytes: matching files appended as they come, the
+// subdirectories noted.
+void FileSearch::ParallelWalk::emit(Node& node, DirectoryEnumeration* rest, Outcome step)
 {
     for (std::size_t i = 0; i < node.fileEnds.size(); ++i)
         m_search.appendResult(node.fileName(i));
+    if (rest != nullptr) {
+        const auto append = [this](std::string_view name) { m_search.appendResult(name); };
+        for (; platform::listingGoesOn(step); step = rest->next())
+            sortEntry(step, *rest, node, append);
+        if (step == Outcome::Error)
+            node.error = rest->error();
+    }
     m_search.reportUnexamined(node.unexamined);
     if (node.error)
         m_search.reportSkipped(node.error, false);
+}
+
+// Once the consumer has emitted a listing that was cut, whose reader it took
+// over: holds the directory for its subdirectories, else closes it. True
+// when a descriptor counted among the held directories was closed.
+bool FileSearch::ParallelWalk::finishListing(Node& node)
+{
+    if (!node.rest)
+        return false;
+    const bool closed = node.subdirectories.empty();
+    if (!closed) {
+        node.held = node.rest->holdCurrent();
+        node.unopened = node.subdirectories.size();
+    }
+    node.rest.reset();
+    return closed;
+}
+
+// Under the mutex: `closed` held directories are gone.
+void FileSearch::ParallelWalk::releaseHeld(std::size_t closed, Wake& wake)
+{
+    m_heldDirectories -= closed;
+    if (closed != 0 && m_descriptorsFull) {
+        m_descriptorsFull = false;
+        wake.readers = true;
+    }
 }
 
 // The single-threaded walk of subdirectory `index` of `parent` and all below
@@ -451,7 +592,7 @@ FileSearch::ParallelWalk::Node* FileSearch::ParallelWalk::unclaimedBelow(Node& n
     bool settled = true;  // every child before i
     for (std::size_t i = std::max(node.taken, node.settledUpTo); i < node.claimed; ++i) {
         Node& child = *node.subdirectories[i].listing;
-        if (!child.ready) {
+        if (!child.ready || child.rest) {
             settled = false;
             continue;
         }
@@ -486,7 +627,7 @@ FileSearch::ParallelWalk::Claim FileSearch::ParallelWalk::claimNext(Node& parent
 std::unique_ptr<platform::HeldDirectory> FileSearch::ParallelWalk::publish(const Claim& claim, Wake& wake)
 {
     Node& node = *claim.node;
-    auto released = openedBelow(*claim.parent, node.held != nullptr, node.retry, wake);
+    auto released = openedBelow(*claim.parent, node.held != nullptr || node.rest != nullptr, node.retry, wake);
     node.ready = true;
     m_bufferedBytes += node.bytes;
     wake.consumer = m_consumerWaiting;
@@ -496,7 +637,7 @@ std::unique_ptr<platform::HeldDirectory> FileSearch::ParallelWalk::publish(const
 
 // A reader: claims the listings the walk needs soonest, reads them, hands
 // them over and claims the next under one lock, until the walk stops.
-void FileSearch::ParallelWalk::readAhead(DirectoryEnumeration& enumeration)
+void FileSearch::ParallelWalk::readAhead(std::unique_ptr<DirectoryEnumeration>& reader)
 {
     // The listings claimed together: consecutive subdirectories of one
     // directory, read one after the other and handed over together.
@@ -524,15 +665,12 @@ void FileSearch::ParallelWalk::readAhead(DirectoryEnumeration& enumeration)
                     return;
                 do
                     claims.push_back(claimNext(*parent));
-                while (claims.size() < kClaimedAtOnce && parent->hasUnclaimed() && roomToReadAhead());
+                while (claims.size() < m_claimedAtOnce && parent->hasUnclaimed() && roomToReadAhead());
             }
             released.clear();
             wake(wakes);
-            for (const Claim& claim : claims) {
-                if (m_search.m_options.beforeReadAhead)
-                    m_search.m_options.beforeReadAhead();
-                readBelow(enumeration, *claim.parent, claim.index, *claim.node, true);
-            }
+            for (const Claim& claim : claims)
+                readBelow(reader, *claim.parent, claim.index, *claim.node, true);
         }
     } catch (...) {
         {
@@ -546,49 +684,75 @@ void FileSearch::ParallelWalk::readAhead(DirectoryEnumeration& enumeration)
     }
 }
 
+// Under the mutex: how many readers to add, when the readers there are all
+// have something to read yet leave the processors idle: they wait for the
+// volume, and more of them keep more reads in flight. Twice as many each
+// time, up to m_mostReaders.
+std::size_t FileSearch::ParallelWalk::readersToAdd()
+{
+    const std::size_t readers = m_readers.size();
+    if (readers >= m_mostReaders || m_idleReaders != 0 || !m_gauge.threadsWait(readers + 1))
+        return 0;
+    const std::size_t added = std::min(std::max<std::size_t>(readers, 1), m_mostReaders - readers);
+    if (readers + added > m_cores)
+        m_claimedAtOnce = 1;
+    return added;
+}
+
+// A thread the system will not start is one reader fewer, and the last
+// that is tried: the consumer reads what nobody else does.
+void FileSearch::ParallelWalk::startReaders(std::size_t count)
+{
+    try {
+        for (std::size_t i = 0; i < count; ++i) {
+            m_readers.emplace_back(
+                [this, reader = m_search.m_enumeration.newSibling(2)]() mutable { readAhead(reader); });
+        }
+    } catch (const std::system_error&) {
+        m_mostReaders = m_readers.size();
+    }
+}
+
 void FileSearch::ParallelWalk::run(Outcome first)
 {
     DirectoryEnumeration& own = m_search.m_enumeration;
     auto root = std::make_unique<Node>();
     root->opened = true;
-    read(first, own, *root, false);
+    const Outcome step = read(first, own, *root, false);
+    emit(*root, platform::listingGoesOn(step) ? &own : nullptr, step);
     if (!root->subdirectories.empty()) {
         root->held = own.holdCurrent();
         root->unopened = root->subdirectories.size();
         m_heldDirectories = 1;
     }
     own.close();
-    emit(*root);
     if (root->subdirectories.empty())
         return;
 
     // Each reader holds a directory open while it reads: more than the
     // descriptors allow would only wait.
-    const std::size_t readers = std::min(m_search.m_options.threads - 1, m_heldLimit - kConsumerReserve);
-    std::vector<std::unique_ptr<DirectoryEnumeration>> enumerations;
-    for (std::size_t i = 0; i < readers; ++i)
-        enumerations.push_back(own.newSibling(2));
+    const std::size_t readerRoom = m_heldLimit - kConsumerReserve;
+    m_mostReaders = std::min(std::max(m_search.m_options.mostThreads, m_search.m_options.threads) - 1, readerRoom);
+    const std::size_t readers = std::min(m_search.m_options.threads - 1, m_mostReaders);
+    if (readers + 1 > m_cores)
+        m_claimedAtOnce = 1;
+    m_consumerReader = own.newSibling(2);
     {
         Wake ignored;
         const std::lock_guard lock(m_mutex);
         pushFrame(std::move(root), ignored);
     }
-    // A thread the system will not start is one reader fewer: the consumer
-    // reads what nobody else does.
-    try {
-        for (auto& enumeration : enumerations)
-            m_readers.emplace_back([this, enumeration = std::move(enumeration)] { readAhead(*enumeration); });
-    } catch (const std::system_error&) {
-    }
+    startReaders(readers);
 
     std::string& path = m_search.m_path;
     std::vector<std::unique_ptr<Node>>& spent = m_spent;
     std::unique_ptr<Node>& below = m_below;
     std::vector<std::unique_ptr<Node>>& taken = m_taken;
-    // A subdirectory the consumer opened itself, to be counted under the
-    // next step's lock.
+    // A subdirectory the consumer opened itself, and held directories it
+    // closed, to be counted under the next step's lock.
     Node* openedParent = nullptr;
     bool openedHeld = false;
+    std::size_t closed = 0;
     for (;;) {
         Wake wakes;
         std::unique_ptr<platform::HeldDirectory> released;
@@ -597,6 +761,7 @@ void FileSearch::ParallelWalk::run(Outcome first)
             released = openedBelow(*openedParent, openedHeld, false, wakes);
             openedParent = nullptr;
         }
+        releaseHeld(std::exchange(closed, 0), wakes);
         if (below)
             pushFrame(std::move(below), wakes);
         for (auto& node : spent)
@@ -622,15 +787,24 @@ void FileSearch::ParallelWalk::run(Outcome first)
         taken.clear();
         bool alone = false;
         if (firstIndex < parent.claimed) {
-            // Rather than wait for the listing it needs, the consumer reads
-            // ahead too while there is something to read.
+            // Rather than wait for the listing it needs, the consumer adds
+            // readers when those there wait for the volume, and reads ahead
+            // too while there is something to read and no more readers than
+            // cores.
             while (!parent.subdirectories[firstIndex].listing->ready && !m_failure) {
-                if (Node* next = nextToRead()) {
+                Node* next = nullptr;
+                if (const std::size_t added = readersToAdd()) {
+                    lock.unlock();
+                    released.reset();
+                    wake(std::exchange(wakes, {}));
+                    startReaders(added);
+                    lock.lock();
+                } else if (m_readers.size() < m_cores && (next = nextToRead()) != nullptr) {
                     const Claim claim = claimNext(*next);
                     lock.unlock();
                     released.reset();
                     wake(std::exchange(wakes, {}));
-                    readBelow(own, *claim.parent, claim.index, *claim.node, true);
+                    readBelow(m_consumerReader, *claim.parent, claim.index, *claim.node, true);
                     lock.lock();
                     released = publish(claim, wakes);
                     wakes.consumer = false;
@@ -652,7 +826,7 @@ void FileSearch::ParallelWalk::run(Outcome first)
                 --m_bufferedListings;
                 m_bufferedBytes -= taken.back()->bytes;
             } while (taken.size() < kTakenAtOnce && parent.taken < parent.claimed
-                     && taken.back()->subdirectories.empty() && !taken.back()->retry
+                     && taken.back()->subdirectories.empty() && !taken.back()->retry && !taken.back()->rest
                      && parent.subdirectories[parent.taken].listing->ready
                      && !parent.subdirectories[parent.taken].listing->retry);
             if (m_buffersFull && m_bufferedListings <= kBufferedListings / 2 && m_bufferedBytes <= kBufferedBytes / 2) {
@@ -686,11 +860,12 @@ void FileSearch::ParallelWalk::run(Outcome first)
             const std::size_t index = firstIndex + k;
             path.resize(pathLength);
             path.append(parent.subdirectoryName(index));
-            if (!child->ready && !child->retry) {
-                readBelow(own, parent, index, *child, false);
+            const bool readHere = !child->ready && !child->retry;
+            if (readHere) {
+                readBelow(m_consumerReader, parent, index, *child, false);
                 if (!child->retry) {
                     openedParent = &parent;
-                    openedHeld = child->held != nullptr;
+                    openedHeld = false;
                 } else {
                     Wake retryWakes;
                     {
@@ -710,7 +885,14 @@ void FileSearch::ParallelWalk::run(Outcome first)
                 continue;
             }
             path.push_back(m_search.m_rules.separator);
-            emit(*child);
+            emit(*child, child->rest.get(), child->restStep);
+            const bool closedRest = finishListing(*child);
+            // A directory read here is counted once its parent's step is;
+            // one read ahead was counted as held when it was handed over.
+            if (readHere)
+                openedHeld = child->held != nullptr;
+            else if (closedRest)
+                ++closed;
             if (child->subdirectories.empty())
                 spent.push_back(std::move(child));
             else
@@ -721,7 +903,10 @@ void FileSearch::ParallelWalk::run(Outcome first)
 
 void FileSearch::walkInParallel(Outcome first)
 {
-    const std::size_t heldLimit = std::min(kMostHeld, platform::openFileLimit() / 4);
+    // The descriptors free now, less those of the walk alone, are what the
+    // threads may hold together.
+    const std::size_t budget = platform::walkDescriptorBudget();
+    const std::size_t heldLimit = budget > kAloneKept ? std::min(kMostHeld, budget - kAloneKept) : 0;
     auto alone = heldLimit >= kLeastHeld ? m_enumeration.newSibling(kAloneKept) : nullptr;
     if (!alone) {
         walkCurrentLevel(m_enumeration, first);

@@ -3,6 +3,7 @@
 
 #include "platform/directory_enumeration.h"
 #include "platform/path_rules.h"
+#include "platform/process_limits.h"
 #include "search/file_search.h"
 #include "ui/tscreen.h"
 
@@ -34,6 +35,8 @@ template <typename Control> Control* place(Control* control, const char* name, i
 TMainForm::TMainForm(QWidget* parent) : TForm(parent), m_enumerationSource(platform::newNativeEnumeration)
 {
     MainForm = this;
+    // Room for the search to keep directories open.
+    platform::raiseOpenFileLimit();
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Zorvanev1.2"));
     resize(kClientSize);
@@ -145,9 +148,7 @@ void TMainForm::SearchDirectory(const std::string& Directory)
     TListBoxSink sink(*lbFiles);
     // Other threads read ahead; this one alone fills the list, in the order
     // of a walk on one thread.
-    search::WalkOptions walk;
-    walk.threads = search::defaultThreadCount();
-    search::FileSearch search(*enumeration, sink, FFileMask, platform::nativePathRules(), std::move(walk));
+    search::FileSearch search(*enumeration, sink, FFileMask, platform::nativePathRules(), search::defaultWalkOptions());
     search.SearchDirectory(Directory);
 }
 

@@ -278,6 +278,28 @@ TEST(CliLimits, FewDescriptorsLoseNothing)
     EXPECT_EQ(limited.err, "");
     EXPECT_EQ(limited.out, unlimited.out);
 
+    // A limit that leaves room, but most of it already in use (descriptors
+    // the program inherited): every thread count finds what one thread
+    // finds, reading ahead only with what is free.
+    const char* const crowded = R"(ulimit -n 256 || exit 99
+free=$1; shift
+for i in $(seq 300); do
+  exec {fd}</dev/null
+  [ "$fd" -ge $((255 - free)) ] && break
+done
+exec "$0" "$@")";
+    for (const char* free : {"3", "9", "17"}) {
+        for (const char* threads : {"1", "2", "4", "8", ""}) {
+            std::vector<std::string> argv = {"/bin/bash", "-c", crowded, kTool, free};
+            if (*threads != '\0')
+                argv.insert(argv.end(), {"-j", threads});
+            argv.push_back(deep.root());
+            const auto result = runProcess(argv);
+            EXPECT_EQ(result.exitCode, 0) << free << " free, -j " << threads << ": " << result.err;
+            EXPECT_EQ(result.out, unlimited.out) << free << " free, -j " << threads;
+        }
+    }
+
     // Out of descriptors at the first open of level 30 only, as when other
     // threads of the process hold them for a moment.
     for (const char* error : {"EMFILE", "ENFILE"}) {

@@ -2,6 +2,7 @@
 // The walk read ahead on several threads, on real trees: the output of one
 // thread whatever the readers' timing, the descriptor bound of one thread,
 // and nothing left behind when the sink throws.
+#include "platform/process_limits.h"
 #include "search/file_search.h"
 #include "support/process.h"
 #include "support/test_tree.h"
@@ -16,8 +17,10 @@
 #include <chrono>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -184,13 +187,99 @@ TEST(ParallelWalk, ManyLevelsWaitingAtOnceKeepTheDescriptorBound)
     const Lines single = walkLog(tree.root(), onThreads(1));
     ASSERT_EQ(single.size(), 450u);
 
-    const std::size_t before = openDescriptors();
-    std::size_t most = before;
-    LogSink sink([&] { most = std::max(most, openDescriptors() - 1); });  // less the one reading /proc/self/fd
-    walk(tree.root(), sink, onThreads(4));
-    EXPECT_EQ(sink.log, single);
-    EXPECT_LE(most - before, platform::kKeptDirectories);
-    EXPECT_EQ(openDescriptors(), before);
+    // With the limit as it is, and with all but a few dozen descriptors in
+    // use, as for a program that inherited many: the walk keeps to its share
+    // of those free, whatever the threads.
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit saved = limit;
+    for (const rlim_t free : {limit.rlim_cur, rlim_t{40}, rlim_t{12}}) {
+        const std::size_t before = openDescriptors();
+        limit.rlim_cur = std::min<rlim_t>(saved.rlim_cur, before + free);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+        const std::size_t budget = platform::walkDescriptorBudget();
+        for (const std::size_t threads : {2, 4, 32}) {
+            std::size_t most = before;
+            // less the one reading /proc/self/fd
+            LogSink sink([&] { most = std::max(most, openDescriptors() - 1); });
+            walk(tree.root(), sink, onThreads(threads));
+            EXPECT_EQ(sink.log, single) << free << " free, " << threads << " threads";
+            EXPECT_LE(most - before, std::max<std::size_t>(budget, 2)) << free << " free, " << threads << " threads";
+            EXPECT_EQ(openDescriptors(), before);
+        }
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+}
+
+// Threads that wait (here: sleep before each listing they read, as on a
+// share that answers slowly) leave the processors idle: a walk allowed more threads
+// adds readers, one told its count keeps to it, and both give the output of
+// one thread.
+TEST(ParallelWalk, ReadersAreAddedWhileTheyWaitForTheVolume)
+{
+    TestTree tree;
+    buildTree(tree, 19);
+    const std::string start = tree.path("t");
+    const Lines single = walkLog(start, onThreads(1));
+
+    struct Case {
+        std::size_t threads;
+        std::size_t mostThreads;
+        std::size_t leastThreads;
+    };
+    for (const Case& row : {Case{2, 8, 3}, Case{3, 0, 1}, Case{2, 32, 3}}) {
+        std::mutex mutex;
+        std::set<std::thread::id> readers;  // the threads that read listings
+        WalkOptions options = onThreads(row.threads, [&] {
+            {
+                const std::lock_guard lock(mutex);
+                readers.insert(std::this_thread::get_id());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        options.mostThreads = row.mostThreads;
+        EXPECT_EQ(walkLog(start, options), single) << row.threads << " to " << row.mostThreads;
+        EXPECT_GE(readers.size(), row.leastThreads) << row.threads << " to " << row.mostThreads;
+        EXPECT_LE(readers.size(), std::max(row.threads, row.mostThreads)) << row.threads << " to " << row.mostThreads;
+    }
+}
+
+// Directories whose names alone are far more than a listing read ahead may
+// hold, with subdirectories listed before, among and after the files: the
+// consumer reads the rest of each when it gets there, in the order of one
+// thread, and a sink that throws in the middle of such a rest leaves nothing
+// open.
+TEST(ParallelWalk, LongListingsAreReadOnWhenTheWalkGetsThere)
+{
+    TestTree tree;
+    const std::string padding(120, 'n');
+    for (const char* big : {"t", "t/a0/big", "t/zz"}) {
+        for (int i = 0; i < 1500; ++i) {
+            const std::string name = std::string(big) + "/" + std::to_string(i) + padding;
+            if (i % 500 == 7)
+                tree.file(name + "-dir/inside.pas");
+            else
+                tree.file(name + (i % 3 == 0 ? ".txt" : ".pas"));
+        }
+    }
+    tree.file("t/a0/small.pas");
+    const std::string start = tree.path("t");
+    const Lines single = walkLog(start, onThreads(1));
+    ASSERT_EQ(single.size(), 3004u);
+
+    for (const std::size_t threads : {2, 3, 8}) {
+        EXPECT_EQ(walkLog(start, onThreads(threads)), single) << threads << " threads";
+        EXPECT_EQ(walkLog(start, onThreads(threads, [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); })),
+                  single)
+            << threads << " threads, readers held back";
+    }
+    const std::size_t descriptors = openDescriptors();
+    for (const std::size_t at : {std::size_t{1500}, std::size_t{2500}}) {
+        LogSink sink({}, at, LogSink::Failure::CannotInsert);
+        EXPECT_THROW(walk(start, sink, onThreads(4)), std::runtime_error);
+        EXPECT_EQ(sink.log, Lines(single.begin(), single.begin() + static_cast<long>(at)));
+        EXPECT_EQ(openDescriptors(), descriptors) << at;
+    }
 }
 
 TEST(ParallelWalk, ASinkThatThrowsStopsEveryThreadAndLeavesNothingOpen)

@@ -12,10 +12,10 @@
 #include "platform/directory_enumeration.h"
 #include "platform/posix/directory_opening.h"
 #include "platform/posix/directory_reader.h"
+#include "platform/process_limits.h"
 #include "platform/wildcard.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,15 +43,13 @@ bool isOutOfDescriptors(std::error_code error)
     return error == std::errc::too_many_files_open || error == std::errc::too_many_files_open_in_system;
 }
 
-// At most a quarter of the process's descriptors, so that the program
-// around the walk (the window's display connection, fonts, the output)
-// keeps what it needs; never fewer than the two the walk cannot do without.
+// No more than the walk's share of the descriptors still free, so that the
+// program around the walk (the window's display connection, fonts, the
+// output) keeps what it needs; never fewer than the two the walk cannot do
+// without: past those, it gives up kept descriptors when it runs short.
 std::size_t boundedByLimit(std::size_t wanted)
 {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        wanted = std::min<std::size_t>(wanted, limit.rlim_cur / 4);
-    return std::max<std::size_t>(wanted, 2);
+    return std::max<std::size_t>(std::min(wanted, walkDescriptorBudget()), 2);
 }
 
 // A listed directory handed over to other threads: its descriptor, only
@@ -316,7 +314,7 @@ private:
         }
         m_levels[index].fd = std::move(m_wayUp);
         m_evictFrom = std::min(m_evictFrom, index);
-        keepWithinBound();
+        keepWithinBound(index);
         return true;
     }
 
@@ -352,24 +350,27 @@ private:
             current.fd = std::move(opened.fd);
             ++m_openCount;
             m_evictFrom = std::min(m_evictFrom, level);
-            keepWithinBound();
+            keepWithinBound(level);
         }
         return {};
     }
 
-    // Gives up the descriptors nearest the start (never the start's own, nor
-    // the current level's) until no more than m_kept are open.
-    void keepWithinBound() noexcept
+    // Gives up the descriptors nearest the start (never the start's own, the
+    // current level's, nor that of level `inUse`, which the caller is about
+    // to open from) until no more than m_kept are open.
+    void keepWithinBound(std::size_t inUse = 0) noexcept
     {
         const std::size_t top = m_levels.size() - 1;
-        while (m_openCount > m_kept) {
-            while (m_evictFrom < top && !m_levels[m_evictFrom].fd.valid())
-                ++m_evictFrom;
-            if (m_evictFrom >= top)
+        for (std::size_t level = m_evictFrom; m_openCount > m_kept; ++level) {
+            while (level < top && (level == inUse || !m_levels[level].fd.valid()))
+                ++level;
+            if (level >= top)
                 break;
-            m_levels[m_evictFrom].fd.reset();
+            m_levels[level].fd.reset();
             --m_openCount;
         }
+        while (m_evictFrom < top && !m_levels[m_evictFrom].fd.valid())
+            ++m_evictFrom;
     }
 
     // Entry or EntryError for an entry to hand out; nothing for one that

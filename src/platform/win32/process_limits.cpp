@@ -27,4 +27,26 @@ std::size_t openFileLimit()
     return SIZE_MAX;
 }
 
+std::chrono::nanoseconds processorTime()
+{
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    if (!::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user))
+        return {};
+    const auto ticks = [](const FILETIME& time) {
+        return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+    };
+    return std::chrono::nanoseconds((ticks(kernel) + ticks(user)) * 100);  // in 100 ns ticks
+}
+
+// Nothing to raise: see openFileLimit.
+void raiseOpenFileLimit() noexcept {}
+
+std::size_t walkDescriptorBudget()
+{
+    return SIZE_MAX;
+}
+
 }  // namespace zorvane::platform
