@@ -131,15 +131,18 @@ start_menus=("$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Progr
 
 shortcut_count() { find "${start_menus[@]}" -maxdepth 1 -name "$shortcut_name.lnk" 2>/dev/null | grep -c . || true; }
 # The values of the entries under Installed apps named Zorvane, one
-# "KEY<TAB>DisplayVersion<TAB>Publisher" line each.
+# "KEY<TAB>DisplayVersion<TAB>Publisher<TAB>InstallLocation" line each.
 zorvane_entries() {
   wine_run reg.log reg query "$uninstall_key" /s || fail "reg query failed: $(cat "$scratch/reg.log")"
   tr -d '\r' <"$scratch/reg.log" | awk '
-    /^HKEY/ { if (name == "Zorvane") print key "\t" ver "\t" pub; key = $0; name = ver = pub = "" }
-    $1 == "DisplayName" { sub(/^ *DisplayName +REG_SZ +/, ""); name = $0 }
-    $1 == "DisplayVersion" { ver = $3 }
-    $1 == "Publisher" { sub(/^ *Publisher +REG_SZ +/, ""); pub = $0 }
-    END { if (name == "Zorvane") print key "\t" ver "\t" pub }'
+    function entry() { if (name == "Zorvane") print key "\t" ver "\t" pub "\t" loc }
+    function value(n) { sub("^ *" n " +REG_SZ +", ""); return $0 }
+    /^HKEY/ { entry(); key = $0; name = ver = pub = loc = "" }
+    $1 == "DisplayName" { name = value("DisplayName") }
+    $1 == "DisplayVersion" { ver = value("DisplayVersion") }
+    $1 == "Publisher" { pub = value("Publisher") }
+    $1 == "InstallLocation" { loc = value("InstallLocation") }
+    END { entry() }'
 }
 # expect_installed VERSION PRODUCT_CODE: the programs in place, one
 # shortcut, one entry under Installed apps, of that version.
@@ -151,7 +154,7 @@ expect_installed() {
   expect "$1: the Start Menu shortcuts" "$(shortcut_count)" 1
   entries=$(zorvane_entries)
   expect "$1: the entries under Installed apps" "$entries" \
-    "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$2"$'\t'"$1"$'\tZorvane developers'
+    "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$2"$'\t'"$1"$'\tZorvane developers\tC:\\Program Files\\Zorvane\\'
 }
 
 wine_run install.log msiexec /i "$(windows_path "$msi")" /qn ||
