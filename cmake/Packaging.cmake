@@ -29,6 +29,9 @@ function(zorvane_add_windows_installer)
   set(wxs ${PROJECT_SOURCE_DIR}/data/windows/zorvane.wxs)
   set(msi ${PROJECT_BINARY_DIR}/zorvane-${PROJECT_VERSION}.msi)
   get_target_property(icon zorvane ZORVANE_WINDOWS_ICON)
+  if(NOT icon)
+    message(FATAL_ERROR "The Windows installer shows zorvane.exe's icon, and zorvane has none")
+  endif()
   file(RELATIVE_PATH relative_icon ${PROJECT_BINARY_DIR} ${icon})
   # One product code per version, made from it: see the .wxs.
   string(UUID product_code NAMESPACE 14950D41-E29D-4B68-9126-0E74C19F1DDA NAME "Zorvane ${PROJECT_VERSION} x64"
