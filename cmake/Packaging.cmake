@@ -9,6 +9,55 @@ include(GNUInstallDirs)
 
 set(ZORVANE_APP_ID org.zorvane.Zorvane)
 
+# The Windows installer, zorvane-VERSION.msi in the build tree (target msi,
+# built with the rest when msitools' wixl is there): the files the rules
+# below install, stripped, installed from data/windows/zorvane.wxs into
+# Program Files\Zorvane, with a Start Menu shortcut to the window and an
+# entry under Installed apps. tests/packaging/check-msi.sh checks it.
+function(zorvane_add_windows_installer)
+  if(NOT TARGET zorvane)
+    return()
+  endif()
+  find_program(ZORVANE_WIXL wixl DOC "msitools' wixl, which makes the Windows installer")
+  if(NOT ZORVANE_WIXL)
+    message(STATUS "wixl not found (Debian package wixl): no Windows installer")
+    return()
+  endif()
+  # wixl takes the files it packs by paths relative to the folder it runs
+  # in (it refuses absolute ones): it runs in the build tree.
+  set(stage msi-stage)
+  set(wxs ${PROJECT_SOURCE_DIR}/data/windows/zorvane.wxs)
+  set(msi ${PROJECT_BINARY_DIR}/zorvane-${PROJECT_VERSION}.msi)
+  get_target_property(icon zorvane ZORVANE_WINDOWS_ICON)
+  if(NOT icon)
+    message(FATAL_ERROR "The Windows installer shows zorvane.exe's icon, and zorvane has none")
+  endif()
+  file(RELATIVE_PATH relative_icon ${PROJECT_BINARY_DIR} ${icon})
+  # One product code per version, made from it: see the .wxs.
+  string(UUID product_code NAMESPACE 14950D41-E29D-4B68-9126-0E74C19F1DDA NAME "Zorvane ${PROJECT_VERSION} x64"
+         TYPE SHA1 UPPER)
+  add_custom_command(
+    OUTPUT ${msi}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
+    COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${stage} --strip
+    COMMAND ${ZORVANE_WIXL} --arch x64 -D Version=${PROJECT_VERSION} -D ProductCode=${product_code}
+            -D SourceDir=${stage} -D IconFile=${relative_icon} -o ${msi} ${wxs}
+    DEPENDS zorvane zorvane-find ${wxs} ${icon} ${PROJECT_SOURCE_DIR}/LICENSE
+            ${PROJECT_SOURCE_DIR}/data/windows/README.txt
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+    COMMENT "Making the Windows installer zorvane-${PROJECT_VERSION}.msi"
+    VERBATIM)
+  add_custom_target(msi ALL DEPENDS ${msi})
+  # Its test runs on the build machine, not under Wine, and installs it into
+  # a Wine prefix of its own; it makes a newer version from the same files.
+  if(ZORVANE_BUILD_TESTS)
+    add_test(NAME packaging.msi
+             COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/check-msi.sh ${msi} ${PROJECT_VERSION}
+                     ${ZORVANE_WIXL} ${wxs} ${PROJECT_BINARY_DIR} ${stage} ${relative_icon} ${PROJECT_SOURCE_DIR})
+    set_tests_properties(packaging.msi PROPERTIES TIMEOUT 600)
+  endif()
+endfunction()
+
 if(WIN32)
   # Everything side by side in the ZIP's one folder: the programs are
   # static and need no DLL.
@@ -18,6 +67,7 @@ if(WIN32)
   endif()
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
   install(FILES data/windows/README.txt DESTINATION .)
+  zorvane_add_windows_installer()
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_NAME zorvane)
   set(CPACK_PACKAGE_FILE_NAME zorvane-${PROJECT_VERSION}-windows-x64)

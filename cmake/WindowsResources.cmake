@@ -15,7 +15,8 @@
 #   DESCRIPTION, the original file name and the licence;
 # - with ICON, that icon; with ICON_FROM_PNGS, an icon made at build time by
 #   ImageMagick's `convert` from the PNGs given (each at its own size) and
-#   from the first, the smallest, scaled down to 32, 24 and 16 pixels.
+#   from the first, the smallest, scaled down to 32, 24 and 16 pixels. The
+#   icon's path is the target's property ZORVANE_WINDOWS_ICON.
 # Elsewhere than on Windows the call does nothing.
 include_guard(GLOBAL)
 
@@ -124,6 +125,8 @@ function(zorvane_add_windows_resources target)
       VERBATIM)
     target_sources(${target} PRIVATE ${icon})
   endif()
+  # The icon, for the installer to show beside the program's name.
+  set_property(TARGET ${target} PROPERTY ZORVANE_WINDOWS_ICON "${icon}")
   set(icon_line "")
   if(icon)
     set(icon_line "1 ICON \"${icon}\"")

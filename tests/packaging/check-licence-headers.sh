@@ -12,7 +12,7 @@ missing=0
 while IFS= read -r -d '' file; do
   case $file in
     fuzz/corpus/*) continue ;;
-    *.h|*.cpp|*.c|*.cmake|*.qss|*.py|*.sh|*/CMakeLists.txt|CMakeLists.txt|*.bash|*.fish|*.1|data/completions/*) ;;
+    *.h|*.cpp|*.c|*.cmake|*.qss|*.py|*.sh|*/CMakeLists.txt|CMakeLists.txt|*.bash|*.fish|*.1|*.wxs|data/completions/*) ;;
     *) [[ -f $file ]] && head -c 2 "$file" | grep -q '^#!' || continue ;;
   esac
   if ! head -n 3 "$file" | grep -q 'SPDX-License-Identifier: GPL-3.0-or-later'; then
