@@ -179,6 +179,51 @@ void generateFlatDirectory(const std::string& root, std::uint64_t files, std::ui
     }
 }
 
+namespace {
+
+void fillLongNames(const Directory& directory, std::uint64_t files, unsigned nameLength, Random& random)
+{
+    constexpr std::string_view suffix = ".pas";
+    constexpr unsigned prefixLength = 6;  // 26^6 distinct names, more than any folder holds
+    std::string name(nameLength - suffix.size(), 'a');
+    name += suffix;
+    for (std::uint64_t i = 0; i < files; ++i) {
+        std::uint64_t rest = i;
+        for (unsigned k = 0; k < prefixLength; ++k, rest /= 26)
+            name[prefixLength - 1 - k] = static_cast<char>('a' + rest % 26);
+        for (std::size_t k = prefixLength; k + suffix.size() < name.size(); ++k)
+            name[k] = static_cast<char>('a' + random.below(26));
+        directory.file(name);
+    }
+}
+
+}  // namespace
+
+void generateLongNames(const std::string& root, unsigned folders, std::uint64_t filesPerFolder, unsigned nameLength,
+                       std::uint64_t seed)
+{
+    if (nameLength < 12 || nameLength > 255)
+        throw std::invalid_argument("name length must be 12 to 255");
+    if (folders == 0)
+        throw std::invalid_argument("at least one folder");
+    Random random(seed);
+    Directory top(AT_FDCWD, root);
+    if (folders == 1) {
+        fillLongNames(top, filesPerFolder, nameLength, random);
+        return;
+    }
+    for (unsigned i = 0; i < folders; ++i) {
+        Directory folder(top.fd(), "folder" + std::to_string(i));
+        fillLongNames(folder, filesPerFolder, nameLength, random);
+    }
+}
+
+std::string describeLongNames(unsigned folders, std::uint64_t filesPerFolder, unsigned nameLength, std::uint64_t seed)
+{
+    return "zorvane-long-names v1 seed=" + std::to_string(seed) + " folders=" + std::to_string(folders)
+           + " files-per-folder=" + std::to_string(filesPerFolder) + " name-length=" + std::to_string(nameLength);
+}
+
 std::string describe(const TreeShape& shape)
 {
     return "zorvane-fixture-tree v1 seed=" + std::to_string(shape.seed) + " entries=" + std::to_string(shape.entries)

@@ -42,6 +42,17 @@ TreeCounts generateTree(const std::string& root, const TreeShape& shape);
 // a tenth of them matching '*.pas'.
 void generateFlatDirectory(const std::string& root, std::uint64_t files, std::uint64_t seed = 1);
 
+// Files with long names that all match '*.pas': `folders` folders of
+// `filesPerFolder` files each (with one folder, the files lie in `root`
+// itself, which must not exist yet), every name `nameLength` bytes of
+// lower-case letters ending in ".pas", distinct by the first letters.
+void generateLongNames(const std::string& root, unsigned folders, std::uint64_t filesPerFolder, unsigned nameLength,
+                       std::uint64_t seed = 1);
+
+// The description line of generateLongNames' tree.
+std::string describeLongNames(unsigned folders, std::uint64_t filesPerFolder, unsigned nameLength,
+                              std::uint64_t seed = 1);
+
 // A line that names the generator's version and every parameter: a tree
 // made with the same description is the same tree.
 std::string describe(const TreeShape& shape);

@@ -22,6 +22,11 @@ constexpr const char* kUsage =
     "  --hidden-directory-per-mille N   (default 30)\n"
     "  --hidden-file-per-mille N        (default 20)\n"
     "  --flat N                  one directory of N files instead of a tree\n"
+    "  --long-names N            N files, all matching '*.pas', with long names\n"
+    "                            instead of a tree (in ROOT itself, or spread\n"
+    "                            over --folders)\n"
+    "  --folders N               folders of --long-names files (default 1)\n"
+    "  --name-length N           bytes per --long-names name (default 240)\n"
     "  --describe                print the tree's description line and exit\n";
 
 std::uint64_t number(const char* text)
@@ -40,6 +45,9 @@ int main(int argc, char** argv)
     try {
         zorvane::bench::TreeShape shape;
         std::uint64_t flat = 0;
+        std::uint64_t longNames = 0;
+        std::uint64_t folders = 1;
+        std::uint64_t nameLength = 240;
         bool describeOnly = false;
         std::string root;
         for (int i = 1; i < argc; ++i) {
@@ -65,6 +73,12 @@ int main(int argc, char** argv)
                 shape.hiddenFilePerMille = static_cast<unsigned>(value());
             else if (argument == "--flat")
                 flat = value();
+            else if (argument == "--long-names")
+                longNames = value();
+            else if (argument == "--folders")
+                folders = value();
+            else if (argument == "--name-length")
+                nameLength = value();
             else if (argument == "--describe")
                 describeOnly = true;
             else if (argument == "-h" || argument == "--help") {
@@ -74,6 +88,23 @@ int main(int argc, char** argv)
                 root = argument;
             else
                 throw std::invalid_argument("unexpected argument: " + std::string(argument));
+        }
+        if (folders == 0 || folders > 10000 || nameLength > 255)
+            throw std::invalid_argument("--folders must be 1 to 10000, --name-length at most 255");
+        if (longNames != 0) {
+            const auto perFolder = longNames / folders;
+            if (describeOnly) {
+                std::printf("%s\n", zorvane::bench::describeLongNames(static_cast<unsigned>(folders), perFolder,
+                                                                      static_cast<unsigned>(nameLength), shape.seed)
+                                        .c_str());
+                return 0;
+            }
+            if (root.empty())
+                throw std::invalid_argument("no ROOT given");
+            zorvane::bench::generateLongNames(root, static_cast<unsigned>(folders), perFolder,
+                                              static_cast<unsigned>(nameLength), shape.seed);
+            std::printf("files=%llu\n", static_cast<unsigned long long>(perFolder * folders));
+            return 0;
         }
         if (describeOnly) {
             std::printf("%s\n", zorvane::bench::describe(shape).c_str());
