@@ -44,7 +44,7 @@ constexpr const char* kUsage =
     "  -0, --null     end each path with a NUL byte instead of a newline\n"
     "  -j, --threads N\n"
     "                 read directories on N threads (default: the usable cores,\n"
-    "                 at most 4, and more, up to 32, while a slow volume\n"
+    "                 at most 4, and more, up to 48, while a slow volume\n"
     "                 keeps them waiting); the output and its order are the\n"
     "                 same for every N, and -j 1 walks on one thread\n"
     "  -h, --help     show this help and exit\n"

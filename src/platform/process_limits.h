@@ -15,9 +15,8 @@ std::size_t usableCores();
 // system sets no such limit.
 std::size_t openFileLimit();
 
-// The processor time this process has used so far, all its threads
-// together.
-std::chrono::nanoseconds processorTime();
+// The processor time the calling thread has used so far.
+std::chrono::nanoseconds threadProcessorTime();
 
 // Raises the process's soft limit on open files to its hard limit, so that
 // a walk has room to keep directories open; leaves it as it is where the

@@ -55,7 +55,7 @@ constexpr std::size_t kMostDefaultThreads = 4;
 // Where readers wait for the volume, the default adds them up to this many
 // threads: reads in flight past it stopped paying on a share answering
 // each request in 0.5 ms (see the benchmark's latency tables).
-constexpr std::size_t kMostDefaultInFlight = 32;
+constexpr std::size_t kMostDefaultInFlight = 48;
 
 // Directories the consumer's walk of a subtree alone keeps open; the
 // directories held by all threads together keep to the rest of the walk's

@@ -14,10 +14,16 @@ namespace {
 // Held directories the readers leave to the consumer, so that it reads on
 // with the others rather than alone.
 constexpr std::size_t kConsumerReserve = 8;
-// Listings read ahead and not yet taken by the consumer, and their bytes.
-// Past a few dozen the readers only run further ahead of a consumer that
-// cannot go faster, and a deep tree would fill them with far-away listings.
+// Listings read ahead and not yet taken by the consumer (those being read
+// included), and their bytes. On a warm cache, past a few dozen the readers
+// only run further ahead of a consumer that cannot go faster, and a deep
+// tree would fill them with far-away listings; each reader adds some, for
+// readers that wait for the volume finish out of order, and the consumer
+// waits for the one it needs while the others' listings wait for it (on a
+// share answering in 0.5 ms, 32 threads within 64 listings took 8 s, within
+// 64 + 8 per reader 1.5 s).
 constexpr std::size_t kBufferedListings = 64;
+constexpr std::size_t kBufferedPerReader = 8;
 constexpr std::size_t kBufferedBytes = 1024 * 1024;
 // Listings done with, kept for the next ones: as many as can be in use at
 // once, none that grew past a listing read ahead.
@@ -32,28 +38,34 @@ constexpr std::size_t kTakenAtOnce = 16;
 constexpr std::size_t kClaimedAtOnce = 8;
 
 // How often, at most, the gauge answers, and the share of the processors
-// the busy threads leave unused, at least, when they wait.
+// the readers use, at most, when they wait for the volume. Reading from a
+// warm cache takes them nearly all; on a cold disk eight readers on two
+// cores used 60% of them (and 48 read twice as fast), behind a share
+// answering in 0.5 ms a few per cent.
 constexpr std::chrono::milliseconds kGaugeInterval{2};
-constexpr double kWaitingShare = 0.5;
+constexpr double kWaitingShare = 0.75;
 
 }  // namespace
 
-WaitingGauge::WaitingGauge(std::size_t cores)
-    : m_cores(cores), m_since(std::chrono::steady_clock::now()), m_usedSince(platform::processorTime())
-{
-}
+WaitingGauge::WaitingGauge(std::size_t cores) : m_cores(cores), m_since(std::chrono::steady_clock::now()) {}
 
-bool WaitingGauge::threadsWait(std::size_t busyThreads)
+bool WaitingGauge::readersWait(std::size_t readers, std::chrono::nanoseconds used, std::chrono::nanoseconds idle)
 {
+    using Seconds = std::chrono::duration<double>;
     const auto now = std::chrono::steady_clock::now();
     if (now - m_since < kGaugeInterval)
         return false;
-    const std::chrono::nanoseconds used = platform::processorTime();
-    const double wall = std::chrono::duration<double>(now - m_since).count();
-    const double processors = std::chrono::duration<double>(used - m_usedSince).count();
+    const double wall = Seconds(now - m_since).count();
+    const double working = static_cast<double>(readers) * wall - Seconds(idle - m_idleSince).count();
+    const double could = std::min(working, static_cast<double>(m_cores) * wall);
+    const double processors = Seconds(used - m_usedSince).count();
     m_since = now;
     m_usedSince = used;
-    return processors < kWaitingShare * wall * static_cast<double>(std::min(busyThreads, m_cores));
+    m_idleSince = idle;
+    // Twice in a row: a moment when something else on the machine had the
+    // processors says little of the volume.
+    const bool waited = could > 0 && processors < kWaitingShare * could;
+    return std::exchange(m_waitedBefore, waited) && waited;
 }
 
 // A stretch under the schedule's lock. What it decides to close and whom to
@@ -124,7 +136,8 @@ ReadAhead::ReadAhead(std::unique_ptr<Listing> start, std::size_t pathLength, Bou
 // What holds whenever the lock is free.
 bool ReadAhead::invariantsHold() const
 {
-    return m_heldDirectories <= m_bounds.heldDirectories && m_bufferedListings <= kBufferedListings
+    return m_heldDirectories <= m_bounds.heldDirectories
+           && m_bufferedListings <= kBufferedListings + kBufferedPerReader * m_bounds.mostReaders
            && m_readers <= m_mostReaders && m_idleReaders <= m_readers
            && std::is_sorted(m_liveFrames.begin(), m_liveFrames.end())
            && (m_liveFrames.empty() || m_liveFrames.back() < m_frames.size());
@@ -233,7 +246,8 @@ ReadAhead::Step ReadAhead::take(Listing& parent, std::size_t pathLength, Section
                 break;
             takeOne();
         }
-        if (m_buffersFull && m_bufferedListings <= kBufferedListings / 2 && m_bufferedBytes <= kBufferedBytes / 2) {
+        if (m_buffersFull && m_bufferedListings <= bufferedListingsBound() / 2
+            && m_bufferedBytes <= kBufferedBytes / 2) {
             m_buffersFull = false;
             section.wakeReaders();
         }
@@ -265,14 +279,18 @@ void ReadAhead::openedOutside(Listing& parent, bool childHeld, bool retry)
 
 bool ReadAhead::nextClaims(ReaderState& state)
 {
+    const std::chrono::nanoseconds used = platform::threadProcessorTime();
     Section section(*this, state.released);
+    m_readersUsed += used - std::exchange(state.used, used);
     for (const Claim& done : state.claims)
         publish(done, section);
     state.claims.clear();
     Listing* parent = m_stop ? nullptr : nextToRead();
     if (parent == nullptr && !m_stop) {
         ++m_idleReaders;
+        const auto idleSince = std::chrono::steady_clock::now();
         section.wait(m_work, [&] { return m_stop || (parent = nextToRead()) != nullptr; });
+        m_readersIdle += std::chrono::steady_clock::now() - idleSince;
         --m_idleReaders;
     }
     if (m_stop)
@@ -313,11 +331,16 @@ void ReadAhead::popFrame()
         m_liveFrames.pop_back();
 }
 
+std::size_t ReadAhead::bufferedListingsBound() const
+{
+    return kBufferedListings + kBufferedPerReader * m_readers;
+}
+
 // Whether the bounds let one more listing be read ahead; notes which bound
 // stops it.
 bool ReadAhead::roomToReadAhead()
 {
-    if (m_bufferedListings >= kBufferedListings || m_bufferedBytes >= kBufferedBytes) {
+    if (m_bufferedListings >= bufferedListingsBound() || m_bufferedBytes >= kBufferedBytes) {
         m_buffersFull = true;
         return false;
     }
@@ -422,12 +445,14 @@ void ReadAhead::releaseHeld(std::size_t closed, Section& section)
     }
 }
 
-// How many readers to add, when the readers there are all have something
-// to read yet leave the processors idle: they wait for the volume, and more
-// of them keep more reads in flight. Twice as many each time, up to the most.
+// How many readers to add, when the readers there all have something to
+// read yet leave idle much of the processors they could use: they wait for
+// the volume, and more of them keep more reads in flight. Twice as many
+// each time, up to the most.
 std::size_t ReadAhead::readersToAdd()
 {
-    if (m_readers >= m_mostReaders || m_idleReaders != 0 || !m_gauge.threadsWait(m_readers + 1))
+    if (m_readers >= m_mostReaders || m_idleReaders != 0
+        || !m_gauge.readersWait(m_readers, m_readersUsed, m_readersIdle))
         return 0;
     return std::min(std::max<std::size_t>(m_readers, 1), m_mostReaders - m_readers);
 }

@@ -24,21 +24,24 @@ namespace zorvane::search {
 // read by the consumer when it gets there.
 inline constexpr std::size_t kListingBytes = 64 * 1024;
 
-// Whether the walk's threads spend their time waiting for the volume: over
-// each interval, the processor time the process used against what its busy
-// threads could have used.
+// Whether the readers spend their time waiting for the volume: over each
+// interval, the processor time they used against the time they had work
+// (on no more processors than there are).
 class WaitingGauge {
 public:
     explicit WaitingGauge(std::size_t cores);
 
-    // Whether `busyThreads` used less than half the processors they could
-    // have since the last answer; false until a few milliseconds passed.
-    bool threadsWait(std::size_t busyThreads);
+    // Whether `readers`, which have used `used` so far and have been idle
+    // (without work) for `idle` so far, used less than kWaitingShare of what
+    // they could have, over the last two intervals of a few milliseconds.
+    bool readersWait(std::size_t readers, std::chrono::nanoseconds used, std::chrono::nanoseconds idle);
 
 private:
     const std::size_t m_cores;
     std::chrono::steady_clock::time_point m_since;
-    std::chrono::nanoseconds m_usedSince;
+    std::chrono::nanoseconds m_usedSince{};
+    std::chrono::nanoseconds m_idleSince{};
+    bool m_waitedBefore = false;
 };
 
 class ReadAhead {
@@ -63,11 +66,13 @@ public:
     };
 
     // A reader's own, from one call to the next: the listings it claimed
-    // (read once the call returns, handed over at the next), and held
-    // directories to close once the lock is released.
+    // (read once the call returns, handed over at the next), held
+    // directories to close once the lock is released, and the processor
+    // time it had used at its last call.
     struct ReaderState {
         std::vector<Claim> claims;
         std::vector<std::unique_ptr<platform::HeldDirectory>> released;
+        std::chrono::nanoseconds used{};
     };
 
     // What the consumer did since its last step, counted at the next one.
@@ -153,6 +158,7 @@ private:
     Step take(Listing& parent, std::size_t pathLength, Section& section);
     void pushFrame(std::unique_ptr<Listing> listing, std::size_t pathLength, Section& section);
     void popFrame();
+    std::size_t bufferedListingsBound() const;
     bool roomToReadAhead();
     Listing* nextToRead();
     static Listing* unclaimedBelow(Listing& listing);
@@ -193,6 +199,9 @@ private:
     bool m_consumerWaiting = false;
     std::size_t m_bufferedListings = 0;
     std::size_t m_bufferedBytes = 0;
+    // The processor time the readers used, and the time they spent idle.
+    std::chrono::nanoseconds m_readersUsed{};
+    std::chrono::nanoseconds m_readersIdle{};
     ListingPool m_pool;
     WaitingGauge m_gauge;
     // The consumer's own: listings taken in one step, and held directories

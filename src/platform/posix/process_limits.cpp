@@ -61,10 +61,10 @@ std::size_t openFileLimit()
     return static_cast<std::size_t>(limit.rlim_cur);
 }
 
-std::chrono::nanoseconds processorTime()
+std::chrono::nanoseconds threadProcessorTime()
 {
     timespec used{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
     return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
 

@@ -27,13 +27,13 @@ std::size_t openFileLimit()
     return SIZE_MAX;
 }
 
-std::chrono::nanoseconds processorTime()
+std::chrono::nanoseconds threadProcessorTime()
 {
     FILETIME created{};
     FILETIME exited{};
     FILETIME kernel{};
     FILETIME user{};
-    if (!::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user))
+    if (!::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user))
         return {};
     const auto ticks = [](const FILETIME& time) {
         return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
