@@ -8,6 +8,7 @@
 #include "platform/volumes.h"
 #include "platform/wildcard.h"
 #include "search/file_search.h"
+#include "ui/atspi_events.h"
 #include "ui/control_pictures.h"
 #include "ui/pictures.h"
 #include "ui/tdirectoryoutlineaccessible.h"
@@ -289,6 +290,7 @@ void TDirectoryOutline::rebuildRows(bool replaced)
 {
     ++m_generation;
     std::vector<Node*> before;
+    const int previousCount = rowCount();
     if (!replaced)
         before.swap(m_visible);
     m_visible.clear();
@@ -312,13 +314,13 @@ void TDirectoryOutline::rebuildRows(bool replaced)
     }
     updateScrollBars();
     viewport()->update();
-    announceRows(before, replaced);
+    announceRows(before, replaced, previousCount);
 }
 
 // Tells the accessibility layer which rows came or went: one block of rows
 // inserted (an entry expanded) or removed (collapsed), or a new list when
 // rows came and went at once.
-void TDirectoryOutline::announceRows(const std::vector<Node*>& before, bool replaced)
+void TDirectoryOutline::announceRows(const std::vector<Node*>& before, bool replaced, int previousCount)
 {
     const std::vector<Node*>& after = m_visible;
     std::size_t same = 0;
@@ -348,6 +350,18 @@ void TDirectoryOutline::announceRows(const std::vector<Node*>& before, bool repl
         event.setLastColumn(0);
     }
     QAccessible::updateAccessibility(&event);
+    // Qt's AT-SPI bridge passes none of these on: the rows that went, then
+    // those that came (every row, for a new list).
+    QAccessibleInterface* tree = QAccessible::isActive() ? QAccessible::queryAccessibleInterface(this) : nullptr;
+    if (!tree)
+        return;
+    if (replaced) {
+        atspi::announceRowsRemoved(tree, 0, previousCount);
+        atspi::announceRowsInserted(tree, 0, rowCount());
+    } else {
+        atspi::announceRowsRemoved(tree, static_cast<int>(same), removed);
+        atspi::announceRowsInserted(tree, static_cast<int>(same), inserted);
+    }
 }
 
 // The selected row is the selected and, while the tree has the focus, the
@@ -383,6 +397,17 @@ void TDirectoryOutline::announceExpansion(const Node* node)
     QAccessibleStateChangeEvent event(this, changed);
     event.setChild(row);
     QAccessible::updateAccessibility(&event);
+    // Qt's AT-SPI bridge has no mapping for these states and drops them.
+    if (QAccessibleInterface* tree = QAccessible::isActive() ? QAccessible::queryAccessibleInterface(this) : nullptr) {
+        QAccessibleInterface* item = tree->child(row);
+        if (node->hasChildren()) {
+            atspi::announceState(item, "expanded", node->expanded);
+            atspi::announceState(item, "collapsed", !node->expanded);
+        } else {
+            atspi::announceState(item, "expandable", false);
+            atspi::announceState(item, "collapsed", false);
+        }
+    }
 }
 
 int TDirectoryOutline::rowOf(const Node* node) const
@@ -660,7 +685,13 @@ void TDirectoryOutline::mousePressEvent(QMouseEvent* event)
         return;
     }
     m_pressedRow = rowAt(event->position().toPoint());
+    const bool hadFocus = hasFocus();
     setFocus(Qt::MouseFocusReason);
+    // Taking the focus, the tree tells its selected row first, then
+    // QWidget tells the tree as a whole; the screen reader's focus stays
+    // on the row, where the keys act.
+    if (!hadFocus && hasFocus())
+        announceSelection();
     event->accept();
 }
 

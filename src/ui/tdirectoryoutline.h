@@ -122,7 +122,9 @@ private:
     // `replaced`: every entry is new (another drive), so the rows are
     // announced as a whole new list.
     void rebuildRows(bool replaced = false);
-    void announceRows(const std::vector<Node*>& before, bool replaced);
+    // `previousCount`: the number of rows before, which `before` does not
+    // hold for a new list.
+    void announceRows(const std::vector<Node*>& before, bool replaced, int previousCount);
     void announceSelection();
     void announceExpansion(const Node* node);
     int rowOf(const Node* node) const;
