@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -685,13 +686,7 @@ void TDirectoryOutline::mousePressEvent(QMouseEvent* event)
         return;
     }
     m_pressedRow = rowAt(event->position().toPoint());
-    const bool hadFocus = hasFocus();
     setFocus(Qt::MouseFocusReason);
-    // Taking the focus, the tree tells its selected row first, then
-    // QWidget tells the tree as a whole; the screen reader's focus stays
-    // on the row, where the keys act.
-    if (!hadFocus && hasFocus())
-        announceSelection();
     event->accept();
 }
 
@@ -813,7 +808,23 @@ void TDirectoryOutline::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
-    if (const int row = selectedRow(); row >= 0) {
+    announceFocusedRow();
+    // QWidget announces the tree as a whole once this returns (a click, Tab,
+    // the window coming to the front), which would leave the screen reader
+    // on the tree rather than on the row the keys act on: the row is told
+    // again after it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (hasFocus())
+                announceFocusedRow();
+        },
+        Qt::QueuedConnection);
+}
+
+void TDirectoryOutline::announceFocusedRow()
+{
+    if (const int row = selectedRow(); row >= 0 && QAccessible::isActive()) {
         QAccessibleEvent focus(this, QAccessible::Focus);
         focus.setChild(row);
         QAccessible::updateAccessibility(&focus);

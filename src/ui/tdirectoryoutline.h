@@ -126,6 +126,8 @@ private:
     // hold for a new list.
     void announceRows(const std::vector<Node*>& before, bool replaced, int previousCount);
     void announceSelection();
+    // The selected row as the focused object, while the tree has the focus.
+    void announceFocusedRow();
     void announceExpansion(const Node* node);
     int rowOf(const Node* node) const;
     // The entry shown in `row`, or null for a row out of range.
