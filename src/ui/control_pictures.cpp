@@ -7,10 +7,15 @@ namespace {
 
 constexpr char16_t kFirstControlPicture = 0x2400;
 constexpr char16_t kDeletePicture = 0x2421;
+// NEL, the next-line control of ISO 8859 and Unicode, which some editors
+// and terminals break a line at: the symbol for newline, unlike the line
+// feed's picture (U+240A).
+constexpr char16_t kNextLine = 0x85;
+constexpr char16_t kNextLinePicture = 0x2424;
 
 constexpr bool isControl(char16_t c)
 {
-    return c < 0x20 || c == 0x7f;
+    return c < 0x20 || c == 0x7f || c == kNextLine;
 }
 
 }  // namespace
@@ -32,6 +37,8 @@ QString withControlPictures(QString text)
         const char16_t c = shown[i].unicode();
         if (c == 0x7f)
             shown[i] = QChar(kDeletePicture);
+        else if (c == kNextLine)
+            shown[i] = QChar(kNextLinePicture);
         else if (c < 0x20)
             shown[i] = QChar(static_cast<char16_t>(kFirstControlPicture + c));
     }

@@ -8,6 +8,7 @@
 #include "platform/volumes.h"
 #include "platform/wildcard.h"
 #include "search/file_search.h"
+#include "ui/atspi_events.h"
 #include "ui/control_pictures.h"
 #include "ui/pictures.h"
 #include "ui/tdirectoryoutlineaccessible.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -289,6 +291,7 @@ void TDirectoryOutline::rebuildRows(bool replaced)
 {
     ++m_generation;
     std::vector<Node*> before;
+    const int previousCount = rowCount();
     if (!replaced)
         before.swap(m_visible);
     m_visible.clear();
@@ -312,13 +315,13 @@ void TDirectoryOutline::rebuildRows(bool replaced)
     }
     updateScrollBars();
     viewport()->update();
-    announceRows(before, replaced);
+    announceRows(before, replaced, previousCount);
 }
 
 // Tells the accessibility layer which rows came or went: one block of rows
 // inserted (an entry expanded) or removed (collapsed), or a new list when
 // rows came and went at once.
-void TDirectoryOutline::announceRows(const std::vector<Node*>& before, bool replaced)
+void TDirectoryOutline::announceRows(const std::vector<Node*>& before, bool replaced, int previousCount)
 {
     const std::vector<Node*>& after = m_visible;
     std::size_t same = 0;
@@ -348,6 +351,18 @@ void TDirectoryOutline::announceRows(const std::vector<Node*>& before, bool repl
         event.setLastColumn(0);
     }
     QAccessible::updateAccessibility(&event);
+    // Qt's AT-SPI bridge passes none of these on: the rows that went, then
+    // those that came (every row, for a new list).
+    QAccessibleInterface* tree = QAccessible::isActive() ? QAccessible::queryAccessibleInterface(this) : nullptr;
+    if (!tree)
+        return;
+    if (replaced) {
+        atspi::announceRowsRemoved(tree, 0, previousCount);
+        atspi::announceRowsInserted(tree, 0, rowCount());
+    } else {
+        atspi::announceRowsRemoved(tree, static_cast<int>(same), removed);
+        atspi::announceRowsInserted(tree, static_cast<int>(same), inserted);
+    }
 }
 
 // The selected row is the selected and, while the tree has the focus, the
@@ -383,6 +398,17 @@ void TDirectoryOutline::announceExpansion(const Node* node)
     QAccessibleStateChangeEvent event(this, changed);
     event.setChild(row);
     QAccessible::updateAccessibility(&event);
+    // Qt's AT-SPI bridge has no mapping for these states and drops them.
+    if (QAccessibleInterface* tree = QAccessible::isActive() ? QAccessible::queryAccessibleInterface(this) : nullptr) {
+        QAccessibleInterface* item = tree->child(row);
+        if (node->hasChildren()) {
+            atspi::announceState(item, "expanded", node->expanded);
+            atspi::announceState(item, "collapsed", !node->expanded);
+        } else {
+            atspi::announceState(item, "expandable", false);
+            atspi::announceState(item, "collapsed", false);
+        }
+    }
 }
 
 int TDirectoryOutline::rowOf(const Node* node) const
@@ -782,7 +808,23 @@ void TDirectoryOutline::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
-    if (const int row = selectedRow(); row >= 0) {
+    announceFocusedRow();
+    // QWidget announces the tree as a whole once this returns (a click, Tab,
+    // the window coming to the front), which would leave the screen reader
+    // on the tree rather than on the row the keys act on: the row is told
+    // again after it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (hasFocus())
+                announceFocusedRow();
+        },
+        Qt::QueuedConnection);
+}
+
+void TDirectoryOutline::announceFocusedRow()
+{
+    if (const int row = selectedRow(); row >= 0 && QAccessible::isActive()) {
         QAccessibleEvent focus(this, QAccessible::Focus);
         focus.setChild(row);
         QAccessible::updateAccessibility(&focus);

@@ -122,8 +122,12 @@ private:
     // `replaced`: every entry is new (another drive), so the rows are
     // announced as a whole new list.
     void rebuildRows(bool replaced = false);
-    void announceRows(const std::vector<Node*>& before, bool replaced);
+    // `previousCount`: the number of rows before, which `before` does not
+    // hold for a new list.
+    void announceRows(const std::vector<Node*>& before, bool replaced, int previousCount);
     void announceSelection();
+    // The selected row as the focused object, while the tree has the focus.
+    void announceFocusedRow();
     void announceExpansion(const Node* node);
     int rowOf(const Node* node) const;
     // The entry shown in `row`, or null for a row out of range.

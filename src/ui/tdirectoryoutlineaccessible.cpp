@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/tdirectoryoutlineaccessible.h"
 
+#include "ui/atspi_events.h"
 #include "ui/tdirectoryoutline.h"
 
 #include <QMetaObject>
@@ -186,6 +187,8 @@ QRect TDirectoryOutlineRowAccessible::rect() const
 
 QAccessible::Role TDirectoryOutlineRowAccessible::role() const
 {
+    // The bridge asks the role, then looks it up.
+    atspi::useTreeItemRole();
     return QAccessible::TreeItem;
 }
 

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/tlistbox.h"
 
+#include "ui/containing_folder.h"
 #include "ui/control_pictures.h"
 #include "ui/file_uri.h"
 
 #include "platform/path_rules.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMetaObject>
 #include <QMimeData>
 #include <QSize>
@@ -132,24 +135,78 @@ TListBox::TListBox(QWidget* parent) : QListView(parent), m_model(new TListBoxMod
 // characters as pictures; a copy takes the line as it is: as text, and as
 // a file URI (text/uri-list) whose bytes are exactly the path's, for file
 // managers and for a name whose bytes are no text.
-void TListBox::keyPressEvent(QKeyEvent* event)
+void TListBox::copyLine(int row)
 {
 #if QT_CONFIG(clipboard)
+    if (row < 0 || row >= Count())
+        return;
+    auto copied = std::make_unique<QMimeData>();
+    copied->setText(m_model->lineText(row));
+    const std::string uri = fileUri(m_model->line(row), platform::nativePathRules().separator);
+    if (!uri.empty())
+        copied->setData(QStringLiteral("text/uri-list"), QByteArray::fromStdString(uri + "\r\n"));
+    QGuiApplication::clipboard()->setMimeData(copied.release());
+#else
+    (void)row;
+#endif
+}
+
+void TListBox::keyPressEvent(QKeyEvent* event)
+{
     if (event == QKeySequence::Copy) {
         const QModelIndex current = currentIndex();
-        if (current.isValid()) {
-            auto copied = std::make_unique<QMimeData>();
-            copied->setText(m_model->lineText(current.row()));
-            const std::string uri = fileUri(m_model->line(current.row()), platform::nativePathRules().separator);
-            if (!uri.empty())
-                copied->setData(QStringLiteral("text/uri-list"), QByteArray::fromStdString(uri + "\r\n"));
-            QGuiApplication::clipboard()->setMimeData(copied.release());
-        }
+        if (current.isValid())
+            copyLine(current.row());
         event->accept();
         return;
     }
-#endif
+    // The Menu key comes as a context menu event; Shift+F10, the other key
+    // for a menu, does not everywhere.
+    if (event->key() == Qt::Key_F10 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+        showCurrentLineMenu();
+        event->accept();
+        return;
+    }
     QListView::keyPressEvent(event);
+}
+
+void TListBox::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        showCurrentLineMenu();
+        return;
+    }
+    const QModelIndex under = indexAt(viewport()->mapFromGlobal(event->globalPos()));
+    if (under.isValid())
+        showLineMenu(under.row(), event->globalPos());
+}
+
+void TListBox::showCurrentLineMenu()
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    scrollTo(current);
+    // Below the line's start, where the pointer would be on it.
+    const QRect line = visualRect(current).intersected(viewport()->rect());
+    showLineMenu(current.row(), viewport()->mapToGlobal(QPoint(line.left() + 4, line.center().y())));
+}
+
+void TListBox::showLineMenu(int row, const QPoint& globalPosition)
+{
+    QMenu menu(this);
+    const QAction* const showFolder = menu.addAction(QStringLiteral("打开所在文件夹"));
+    const QAction* const copyPath = menu.addAction(QStringLiteral("复制路径"));
+    // Carried out once the menu is gone, here, where an error reaches the
+    // window's error display as any key's or click's does.
+    const QAction* const chosen = menu.exec(globalPosition);
+    if (!chosen || row >= Count())
+        return;
+    if (chosen == showFolder)
+        showContainingFolder(Item(row));
+    else if (chosen == copyPath)
+        copyLine(row);
 }
 
 }  // namespace zorvane::ui

@@ -84,10 +84,24 @@ public:
     // The same object as model(), with the list's own functions.
     TListBoxModel* listModel() const { return m_model; }
 
+    // What Ctrl+C and the menu's 复制路径 do: puts line `row` on the
+    // clipboard as it is, as text and as a file URI (text/uri-list).
+    void copyLine(int row);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // A line's menu (打开所在文件夹, 复制路径): the right button opens it on the
+    // line under the pointer, the Menu key and Shift+F10 on the current
+    // line. Nowhere else: without a line there is nothing to act on, so an
+    // empty list or a place below the last line opens none.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void showCurrentLineMenu();
+    // Shows line `row`'s menu at `globalPosition` and carries out the entry
+    // chosen; opening the folder throws as showContainingFolder does.
+    void showLineMenu(int row, const QPoint& globalPosition);
+
     TListBoxModel* m_model;
 };
 

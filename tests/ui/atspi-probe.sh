@@ -5,7 +5,11 @@
 # directory tree with the keyboard as a user would (xdotool), and prints the
 # tree's rows as an AT-SPI client sees them (tests/ui/atspi_probe.py).
 # Fails when the client does not see the root and every directory below it,
-# in the tree's order.
+# in the tree's order, as tree items. Meanwhile a listener (the same client)
+# follows the events a screen reader follows a tree by; fails unless a
+# click leaves the focus on the row clicked, and "+", "-", Enter, a double
+# click and "*" each announce the row's expanded state and the rows that
+# came or went.
 # Usage: tests/ui/atspi-probe.sh [PROGRAM]   (default: $ZORVANE_BUILD_DIR or
 #                                             build, src/app/zorvane)
 # Needs xvfb, xauth, openbox, xdotool, x11-utils, dbus-daemon, at-spi2-core,
@@ -87,10 +91,54 @@ expected=$(
 )
 rows=$(wc -l <<<"$expected")
 
-# A click on the first row focuses the tree; "+" expands the root.
+events=$(mktemp)
+stop=$(mktemp -u)
+trap 'cleanup; rm -f "$events" "$stop"' EXIT
+/usr/bin/python3 "$here/atspi_probe.py" listen 100 "$stop" >"$events" &
+pids+=($!)
+for _ in $(seq 100); do
+  grep -q '^listening$' "$events" && break
+  sleep 0.1
+done
+# The bridge learns of new listeners from the registry.
+sleep 1
+
+# Event lines: "event | type | role | name | detail1 | detail2".
+mark=0
+step() { mark=$(wc -l <"$events"); }
+since_step() { tail -n +$((mark + 1)) "$events"; }
+expect_event() {
+  local pattern=$1 what=$2
+  for _ in $(seq 50); do
+    since_step | grep -Eq -- "$pattern" && return 0
+    sleep 0.1
+  done
+  echo "atspi-probe: no event for $what; the events since the step before:" >&2
+  since_step >&2
+  exit 1
+}
+quoted() { sed -e 's/[][\\.^$*+?(){}|/]/\\&/g' <<<"$1"; }
+root_row="tree item \| $(quoted "$volume")"
+tree_name='tree \| 目录树'
+
+# A click on the first row focuses the tree; the screen reader's focus ends
+# on the row clicked, where the keys act, not on the tree as a whole.
+step
 xdotool mousemove --window "$window" 60 58 click 1
-sleep 0.3
+sleep 0.5
+expect_event "object:state-changed:focused \| $root_row \| 1" "the focus on the clicked row"
+last_focus=$(since_step | grep -E 'object:state-changed:focused \| .* \| 1 \| [0-9]+$' | tail -n 1)
+if ! grep -Eq -- "\| $root_row \|" <<<"$last_focus"; then
+  echo "atspi-probe: after a click on the root row the focus is on: $last_focus" >&2
+  exit 1
+fi
+
+# "+" expands the root: its expanded state and the rows below it come.
+step
 xdotool key --window "$window" --delay 30 Home plus
+expect_event "object:state-changed:expanded \| $root_row \| 1" "\"+\" (expanded)"
+expect_event "object:row-inserted \| $tree_name \| 1 \| $((rows - 1))\$" "\"+\" (rows inserted)"
+expect_event "object:children-changed:add \| $tree_name \| 1 " "\"+\" (children added)"
 sleep 0.5
 
 output=$(/usr/bin/python3 "$here/atspi_probe.py" 20 "$rows")
@@ -101,4 +149,54 @@ if [[ $seen != "$expected" ]]; then
   printf '%s\n' "$expected" >&2
   exit 1
 fi
+if [[ $(head -n 1 <<<"$output" | cut -d'|' -f1) != 'tree ' ]] ||
+   tail -n +2 <<<"$output" | grep -vq '^tree item | '; then
+  echo "atspi-probe: the tree is not a tree of tree items" >&2
+  exit 1
+fi
 echo "atspi-probe: the client sees all $rows rows"
+
+# "-" collapses it again, Enter opens it.
+step
+xdotool key --window "$window" minus
+expect_event "object:state-changed:expanded \| $root_row \| 0" "\"-\" (expanded off)"
+expect_event "object:state-changed:collapsed \| $root_row \| 1" "\"-\" (collapsed)"
+expect_event "object:row-deleted \| $tree_name \| 1 \| $((rows - 1))\$" "\"-\" (rows deleted)"
+expect_event "object:children-changed:remove \| $tree_name \| 1 " "\"-\" (children removed)"
+step
+xdotool key --window "$window" Return
+expect_event "object:state-changed:expanded \| $root_row \| 1" "Enter (expanded)"
+expect_event "object:row-inserted \| $tree_name \| 1 \| $((rows - 1))\$" "Enter (rows inserted)"
+
+# A double click on a directory that has directories of its own, among the
+# rows in view, opens it.
+pick=
+for index in 1 2 3 4 5; do
+  name=$(sed -n "$((index + 1))p" <<<"$expected")
+  [[ -n $name ]] || break
+  if [[ -r "$volume/$name" && -x "$volume/$name" ]] &&
+     [[ -n $(find "$volume/$name" -mindepth 1 -maxdepth 1 -type d ! -name '.*' -print -quit 2>/dev/null) ]]; then
+    pick=$index
+    break
+  fi
+done
+if [[ -n $pick ]]; then
+  name=$(sed -n "$((pick + 1))p" <<<"$expected")
+  step
+  xdotool mousemove --window "$window" 80 $((58 + 13 * pick)) click --repeat 2 --delay 80 1
+  expect_event "object:state-changed:expanded \| tree item \| $(quoted "$name") \| 1" "a double click on $name (expanded)"
+  expect_event "object:row-inserted \| $tree_name \| $((pick + 1)) \| " "a double click on $name (rows inserted)"
+else
+  echo "atspi-probe: no directory with sub-directories among the first rows; the double click is not tried"
+fi
+
+# "*" on the collapsed root opens it and every directory read below it.
+step
+xdotool key --window "$window" --delay 30 Home minus
+expect_event "object:state-changed:expanded \| $root_row \| 0" "\"-\" on the root"
+step
+xdotool key --window "$window" asterisk
+expect_event "object:state-changed:expanded \| $root_row \| 1" "\"*\" (expanded)"
+expect_event "object:row-inserted \| $tree_name \| 1 \| " "\"*\" (rows inserted)"
+touch "$stop"
+echo "atspi-probe: the client hears the focus, the expanded states and the rows of every change"

@@ -7,7 +7,14 @@ one line a row: its text, its level (the description) and its states.
 Waits up to TIMEOUT seconds (first argument, 20 by default) for a tree named
 "目录树" with at least MIN_ROWS rows (second argument, 2 by default); exits
 1 when there is none.
+
+With "listen" as first argument (then TIMEOUT and STOP_FILE), listens
+instead for the events a screen reader follows a tree by, printing one line
+an event as it comes ("event | type | role | name | detail1 | detail2"),
+after a line "listening" once the listeners are registered; stops when
+STOP_FILE exists or after TIMEOUT seconds.
 """
+import os
 import sys
 import time
 
@@ -64,7 +71,51 @@ def describe(row):
     return "%s | %s | %s | %s" % (row.get_role_name(), row.get_name(), row.get_description(), ",".join(shown))
 
 
+LISTENED_EVENTS = [
+    "object:state-changed:expanded",
+    "object:state-changed:collapsed",
+    "object:state-changed:expandable",
+    "object:state-changed:focused",
+    "object:children-changed",
+    "object:row-inserted",
+    "object:row-deleted",
+    "focus:",
+]
+
+
+def listen(timeout, stop_file):
+    loop = GLib.MainLoop()
+
+    def on_event(event):
+        try:
+            role = event.source.get_role_name()
+            name = event.source.get_name()
+        except GLib.Error:
+            role, name = "?", "?"
+        print("event | %s | %s | %s | %d | %d" % (event.type, role, name, event.detail1, event.detail2), flush=True)
+
+    listener = Atspi.EventListener.new(on_event)
+    for event_type in LISTENED_EVENTS:
+        listener.register(event_type)
+    deadline = time.monotonic() + timeout
+
+    def check_stop():
+        if os.path.exists(stop_file) or time.monotonic() > deadline:
+            loop.quit()
+            return False
+        return True
+
+    GLib.timeout_add(100, check_stop)
+    print("listening", flush=True)
+    loop.run()
+    for event_type in LISTENED_EVENTS:
+        listener.deregister(event_type)
+    return 0
+
+
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "listen":
+        return listen(float(sys.argv[2]), sys.argv[3])
     timeout = float(sys.argv[1]) if len(sys.argv) > 1 else 20.0
     min_rows = int(sys.argv[2]) if len(sys.argv) > 2 else 2
     deadline = time.monotonic() + timeout

@@ -142,6 +142,7 @@ private slots:
         QTest::newRow("tab") << QByteArray("/tmp/a\tb.pas") << QStringLiteral(u"/tmp/a\u2409b.pas");
         QTest::newRow("escape") << QByteArray("/tmp/\x1b[31mred.pas") << QStringLiteral(u"/tmp/\u241B[31mred.pas");
         QTest::newRow("delete") << QByteArray("/tmp/x\x7fy.pas") << QStringLiteral(u"/tmp/x\u2421y.pas");
+        QTest::newRow("next line (NEL)") << QByteArray("/tmp/x\xc2\x85y.pas") << QStringLiteral(u"/tmp/x\u2424y.pas");
         QTest::newRow("mixed with UTF-8")
             << QByteArray("/tmp/文件\n\t名é\x7f.pas") << QStringLiteral(u"/tmp/文件\u240A\u2409名é\u2421.pas");
         QTest::newRow("next to bytes that are not UTF-8")
@@ -154,7 +155,9 @@ private slots:
         }
         every.append('\x7f');
         pictures.append(QChar(u'\u2421'));
-        QTest::newRow("every C0 character, NUL first, and DEL") << every << pictures;
+        every.append("\xc2\x85");
+        pictures.append(QChar(u'\u2424'));
+        QTest::newRow("every C0 character, NUL first, DEL and NEL") << every << pictures;
         QTest::newRow("space and tilde are no controls") << QByteArray("/tmp/ ~.pas") << QStringLiteral("/tmp/ ~.pas");
     }
 
@@ -193,6 +196,7 @@ private slots:
         for (char c = 1; c < 0x20; ++c)
             lines.push_back(std::string("x") + c);
         lines.push_back("x\x7f");
+        lines.push_back("x\xc2\x85");  // NEL
         lines.push_back("x\xcd\xb8");  // U+0378, which no font has: the missing-glyph box
         TListBox list;
         list.resize(377, 13 * static_cast<int>(lines.size() + 1));

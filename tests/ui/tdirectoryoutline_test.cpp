@@ -374,6 +374,7 @@ private slots:
         QTest::newRow("tab") << QByteArray("tab\there") << QStringLiteral(u"tab\u2409here");
         QTest::newRow("escape") << QByteArray("esc\x1b[0m") << QStringLiteral(u"esc\u241B[0m");
         QTest::newRow("delete") << QByteArray("del\x7f") << QStringLiteral(u"del\u2421");
+        QTest::newRow("next line (NEL)") << QByteArray("nel\xc2\x85") << QStringLiteral(u"nel\u2424");
         QTest::newRow("mixed with UTF-8") << QByteArray("文件\n名\t") << QStringLiteral(u"文件\u240A名\u2409");
     }
 
