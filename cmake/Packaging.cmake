@@ -181,11 +181,13 @@ if(TARGET zorvane)
   # - a platform plugin, without which Qt opens no window (libqt6gui6
   #   only recommends it);
   # - a CJK font, for its Chinese captions;
-  # - a font with Unicode's Control Pictures (U+2400 to U+2421), the
-  #   pictures in which it shows control characters in names. Each of
-  #   these has them all; DejaVu, the usual default, has none.
+  # - a font with Unicode's Control Pictures (U+2400 to U+2421, and U+2424
+  #   for NEL), the pictures in which it shows control characters in names.
+  #   Each of these has them all (FreeSans, FreeSerif and FreeMono among
+  #   the free fonts); DejaVu, the usual default, and the Noto fonts have
+  #   none.
   set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS
-      "qt6-qpa-plugins, fonts-wqy-microhei | fonts-noto-cjk, fonts-symbola | fonts-noto-core | fonts-freefont-ttf")
+      "qt6-qpa-plugins, fonts-wqy-microhei | fonts-noto-cjk, fonts-symbola | fonts-freefont-ttf")
   set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS zorvane-find)
 endif()
 include(CPack)

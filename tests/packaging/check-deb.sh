@@ -107,7 +107,7 @@ if [[ $with_window == ON ]]; then
   # control characters in names. Every alternative installed here is
   # checked; the first of each group must be (scripts/setup installs it).
   captions='6587 4ef6 540d 79f0 641c 7d22 8def 5f84 5173 95ed'  # 文件名称 搜索路径 关闭
-  pictures='2400-2421'
+  pictures='2400-2421 2424'  # and NEL's
   covers() {  # covers PACKAGE CHARSET: a font file of PACKAGE has them all
     local fonts
     fonts=$(dpkg-query -L "$1" 2>/dev/null | grep -E '\.(ttf|otf|ttc)$') || return 1
