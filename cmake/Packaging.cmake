@@ -188,6 +188,13 @@ if(TARGET zorvane)
   #   none.
   set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS
       "qt6-qpa-plugins, fonts-wqy-microhei | fonts-noto-cjk, fonts-symbola | fonts-freefont-ttf")
+  # What the tree tells screen readers goes through Qt's private API, which
+  # holds for the Qt it was built against only (Debian's libqt6core6
+  # provides qt6-base-abi for that).
+  get_property(qt_private_version GLOBAL PROPERTY ZORVANE_QT_PRIVATE_VERSION)
+  if(qt_private_version)
+    string(APPEND CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS ", qt6-base-abi (= ${qt_private_version})")
+  endif()
   set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS zorvane-find)
 endif()
 include(CPack)
