@@ -186,14 +186,16 @@ private:
     // consumer walks the rest alone, which gives up descriptors it keeps
     // when it must.
     bool m_descriptorsShort = false;
+    // The readers there are (counted from the step that adds them), the most
+    // there may be, and the listings each claims at once.
+    std::size_t m_readers;
+    std::size_t m_mostReaders;
+    std::size_t m_claimedAtOnce;
     // Idle readers are woken when there is something for them to do: a
     // directory to read, or room again after read-ahead reached a bound
     // (buffers: once they are half empty, so that readers and consumer do
     // not take turns at every listing).
-    std::size_t m_readers;
-    std::size_t m_mostReaders;
     std::size_t m_idleReaders = 0;
-    std::size_t m_claimedAtOnce;
     bool m_buffersFull = false;
     bool m_descriptorsFull = false;
     bool m_consumerWaiting = false;
