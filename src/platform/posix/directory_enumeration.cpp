@@ -43,13 +43,17 @@ bool isOutOfDescriptors(std::error_code error)
     return error == std::errc::too_many_files_open || error == std::errc::too_many_files_open_in_system;
 }
 
+// The open levels an enumeration never gives up below: the start's and the
+// current one's.
+constexpr std::size_t kLeastKept = 2;
+
 // No more than the walk's share of the descriptors still free, so that the
 // program around the walk (the window's display connection, fonts, the
 // output) keeps what it needs; never fewer than the two the walk cannot do
 // without: past those, it gives up kept descriptors when it runs short.
 std::size_t boundedByLimit(std::size_t wanted)
 {
-    return std::max<std::size_t>(std::min(wanted, walkDescriptorBudget()), 2);
+    return std::max(std::min(wanted, walkDescriptorBudget()), kLeastKept);
 }
 
 // A listed directory handed over to other threads: its descriptor, only
@@ -76,7 +80,7 @@ bool isEntryName(std::string_view name)
 
 class PosixDirectoryEnumeration final : public DirectoryEnumeration {
 public:
-    explicit PosixDirectoryEnumeration(std::size_t keptDirectories) : m_kept(boundedByLimit(keptDirectories)) {}
+    explicit PosixDirectoryEnumeration(std::size_t keptDirectories) : m_wantedKept(keptDirectories) {}
 
     Outcome open(std::string_view pattern, Attributes wanted) override
     {
@@ -357,11 +361,12 @@ private:
 
     // Gives up the descriptors nearest the start (never the start's own, the
     // current level's, nor that of level `inUse`, which the caller is about
-    // to open from) until no more than m_kept are open.
+    // to open from) until no more than the bound are open.
     void keepWithinBound(std::size_t inUse = 0) noexcept
     {
         const std::size_t top = m_levels.size() - 1;
-        for (std::size_t level = m_evictFrom; m_openCount > m_kept; ++level) {
+        const std::size_t bound = m_openCount <= kLeastKept ? kLeastKept : kept();
+        for (std::size_t level = m_evictFrom; m_openCount > bound; ++level) {
             while (level < top && (level == inUse || !m_levels[level].fd.valid()))
                 ++level;
             if (level >= top)
@@ -447,7 +452,18 @@ private:
     std::vector<Level> m_levels;
     std::string m_names;
     std::string m_name;  // the name being opened, NUL-terminated
-    const std::size_t m_kept;
+    // The bound on open levels: at most m_wantedKept, and within the walk's
+    // share of the free descriptors, counted the first time the walk goes
+    // deeper than kLeastKept (an enumeration that never does, as a reader's
+    // or the tree's, never counts them).
+    std::size_t kept() noexcept
+    {
+        if (m_kept == 0)
+            m_kept = boundedByLimit(m_wantedKept);
+        return m_kept;
+    }
+    const std::size_t m_wantedKept;
+    std::size_t m_kept = 0;
     std::size_t m_openCount = 0;
     std::size_t m_evictFrom = 1;  // no level above this one has a descriptor to give up
     // The descriptor of a level the walk has left, below one whose own was
