@@ -2,7 +2,9 @@
 #include "platform/process_limits.h"
 
 #include <dirent.h>
+#if ZORVANE_HAVE_SCHED_GETAFFINITY
 #include <sched.h>
+#endif
 #include <sys/resource.h>
 #include <time.h>
 
@@ -44,7 +46,7 @@ std::optional<std::size_t> openDescriptors()
 std::size_t usableCores()
 {
     std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-#ifdef CPU_COUNT
+#if ZORVANE_HAVE_SCHED_GETAFFINITY
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
