@@ -128,11 +128,11 @@ std::optional<int> parseArguments(const std::vector<std::string>& arguments, Opt
                 value = arguments[++i];
             else
                 return usageError("option '" + std::string(argument) + "' needs a thread count");
-            const auto count = threadCount(value);
-            if (!count)
+            const auto threads = threadCount(value);
+            if (!threads)
                 return usageError("invalid thread count '" + std::string(value) + "' (1 to "
                                   + std::to_string(kMostThreads) + ")");
-            options.threads = *count;
+            options.threads = *threads;
         } else if (argument == "-h" || argument == "--help") {
             return show(kUsage);
         } else if (argument == "-V" || argument == "--version") {

@@ -9,10 +9,6 @@ using platform::passesFilter;
 using platform::attr::Directory;
 using platform::attr::ReparsePoint;
 
-namespace {
-constexpr platform::Attributes kWanted = kFileWanted | kSubdirectoryWanted;
-}
-
 std::string AppendPathDelimiter(std::string_view path, char separator)
 {
     std::string result(path);
@@ -58,7 +54,7 @@ void FileSearch::SearchDirectory(std::string_view directory)
 
     platform::EnumerationGuard guard(m_enumeration);
     m_path.append("*.*");
-    const platform::Outcome first = m_enumeration.open(m_path, kWanted);
+    const platform::Outcome first = m_enumeration.open(m_path, kWalkWanted);
     m_path.resize(m_startLength);
     if (first == platform::Outcome::Error)
         reportSkipped(m_enumeration.error(), true);
@@ -102,7 +98,7 @@ void FileSearch::walkCurrentLevel(platform::DirectoryEnumeration& enumeration, p
         const PendingDirectory pending = m_pending[i];
         const std::string_view name(m_pendingNames.data() + pending.offset, pending.length);
         m_path.append(name);
-        const platform::Outcome first = enumeration.openChild(name, pending.id, kWanted);
+        const platform::Outcome first = enumeration.openChild(name, pending.id, kWalkWanted);
         if (first == platform::Outcome::Error) {
             reportSkipped(enumeration.error(), false);
         } else {

@@ -30,6 +30,8 @@ bool IsDotEntry(std::string_view name);
 inline constexpr platform::Attributes kFileWanted =
     platform::attr::Hidden | platform::attr::System | platform::attr::Device;
 inline constexpr platform::Attributes kSubdirectoryWanted = platform::attr::Directory;
+// What one listing of the walk asks for: both kinds at once.
+inline constexpr platform::Attributes kWalkWanted = kFileWanted | kSubdirectoryWanted;
 
 // True for an entry the walk goes into: a directory that is neither hidden
 // nor system, not reached through a link or junction, and not "." or "..".
@@ -116,7 +118,6 @@ private:
     };
 
     class ParallelWalk;
-    friend class ParallelWalk;
 
     void walkCurrentLevel(platform::DirectoryEnumeration& enumeration, platform::Outcome first);
     void walkInParallel(platform::Outcome first);

@@ -45,8 +45,6 @@ using platform::Outcome;
 
 namespace {
 
-constexpr platform::Attributes kWanted = kFileWanted | kSubdirectoryWanted;
-
 // The default starts at the usable cores, and no more than this: on a warm
 // cache threads beyond the cores only cost (on 2 cores, -j 4 took 1.5 times
 // as long as -j 2 on the benchmark's million-entry tree), and the one
@@ -185,8 +183,8 @@ void FileSearch::ParallelWalk::readBelow(std::unique_ptr<DirectoryEnumeration>& 
     if (m_search.m_options.beforeReadAhead)
         m_search.m_options.beforeReadAhead();
     DirectoryEnumeration& enumeration = *reader;
-    const Outcome first =
-        enumeration.openBelow(*parent.held, parent.subdirectoryName(index), parent.subdirectories[index].id, kWanted);
+    const Outcome first = enumeration.openBelow(*parent.held, parent.subdirectoryName(index),
+                                                parent.subdirectories[index].id, kWalkWanted);
     if (first == Outcome::Error) {
         listing.error = enumeration.error();
         listing.retry = listing.error == std::errc::too_many_files_open
@@ -286,8 +284,8 @@ void FileSearch::ParallelWalk::walkAlone(Listing& parent, std::size_t index)
 {
     DirectoryEnumeration& enumeration = *m_alone;
     const platform::EnumerationGuard guard(enumeration);
-    const Outcome first =
-        enumeration.openBelow(*parent.held, parent.subdirectoryName(index), parent.subdirectories[index].id, kWanted);
+    const Outcome first = enumeration.openBelow(*parent.held, parent.subdirectoryName(index),
+                                                parent.subdirectories[index].id, kWalkWanted);
     // The child walked alone is never counted among the held directories:
     // it is the first of its own enumeration's.
     m_schedule->openedOutside(parent, true, false);

@@ -65,15 +65,6 @@ QString TListBoxModel::lineText(int index) const
     return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-void TListBoxModel::setItemHeight(int height)
-{
-    if (height == m_itemHeight)
-        return;
-    m_itemHeight = height;
-    if (m_announced > 0)
-        emit dataChanged(index(0), index(m_announced - 1), {Qt::SizeHintRole});
-}
-
 void TListBoxModel::scheduleFlush()
 {
     if (m_flushScheduled)
@@ -112,7 +103,7 @@ QVariant TListBoxModel::data(const QModelIndex& index, int role) const
         // A width of 1 keeps the contents as wide as the viewport: a top-to-
         // bottom list stretches its rows to the viewport, so long lines are
         // cut at the right edge and there is nothing to scroll sideways.
-        return QSize(1, m_itemHeight);
+        return QSize(1, ItemHeight());
     default:
         return {};
     }

@@ -46,8 +46,8 @@ public:
     int Capacity() const { return m_capacity; }
     void setCapacity(int capacity) { m_capacity = capacity; }
 
-    int ItemHeight() const { return m_itemHeight; }
-    void setItemHeight(int height);
+    // Every line is this many pixels high (96 dpi), whatever the font.
+    static constexpr int ItemHeight() { return 13; }
 
     // Announces the lines added since the last announcement to the views.
     void flush();
@@ -63,7 +63,6 @@ private:
     int m_announced = 0;                 // rows the views know of
     bool m_flushScheduled = false;
     int m_capacity = INT_MAX;
-    int m_itemHeight = 13;
 };
 
 class TListBox final : public QListView {
@@ -78,8 +77,7 @@ public:
 
     int Capacity() const { return m_model->Capacity(); }
     void setCapacity(int capacity) { m_model->setCapacity(capacity); }
-    int ItemHeight() const { return m_model->ItemHeight(); }
-    void setItemHeight(int height) { m_model->setItemHeight(height); }
+    static constexpr int ItemHeight() { return TListBoxModel::ItemHeight(); }
 
     // The same object as model(), with the list's own functions.
     TListBoxModel* listModel() const { return m_model; }

@@ -90,7 +90,7 @@ bool TSkinData::skinnable(const QWidget* widget) const
     // list's scroll bars, a combo box's drop-down); so does every control of
     // a window with the tag.
     for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
-        if (hasTag(w, m_disableTag))
+        if (hasTag(w, DisableTag()))
             return false;
     }
     return widget->isWindow() || qobject_cast<const QAbstractButton*>(widget) != nullptr

@@ -27,8 +27,7 @@ public:
     // Turning the skin off gives every window the platform's plain look.
     void setActive(bool active);
 
-    int DisableTag() const { return m_disableTag; }
-    void setDisableTag(int tag) { m_disableTag = tag; }
+    static constexpr int DisableTag() { return 99; }
 
     // The style sheet compiled into the program.
     static QString styleSheet();
@@ -51,7 +50,6 @@ private:
     bool mark(QWidget* widget);
 
     bool m_active = false;
-    int m_disableTag = 99;
 };
 
 }  // namespace zorvane::ui
