@@ -2,12 +2,14 @@
 // Zorvane: the window. Answers --help and --version without one, refuses to
 // start where no window can be shown, else creates the application and the
 // main window, runs the message loop until the main window closes, and ends
-// with its exit code.
+// with its exit code. A main window that cannot be built is shown in the
+// error display, and the program ends with a failure.
 #include "app/start_up.h"
 #include "app/tapplication.h"
 #include "ui/form.h"
 
 #include <cstdlib>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,7 +35,18 @@ int main(int argc, char** argv)
     std::optional<StartUpErrorReport> report(std::in_place);
     TApplication application(argc, argv);
     report.reset();
-    zorvane::ui::TMainForm form;
-    form.show();
+    std::optional<zorvane::ui::TMainForm> form;
+    std::exception_ptr error;
+    try {
+        form.emplace();
+        form->show();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        form.reset();
+        application.ShowException(zorvane::ui::errorMessage(error));
+        return EXIT_FAILURE;
+    }
     return application.exec();
 }

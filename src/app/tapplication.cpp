@@ -3,20 +3,18 @@
 
 #include "app/application_title.h"
 #include "app/error_display.h"
-#include "platform/path_rules.h"
 
 #include <QDir>
 #include <QIcon>
 
 #include <exception>
-#include <new>
 
 namespace zorvane::app {
 
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv),
-      m_title(ApplicationTitle(QDir::toNativeSeparators(applicationFilePath()).toStdString(),
-                               platform::nativePathRules().separator))
+      m_title(
+          ApplicationTitle(QDir::toNativeSeparators(applicationFilePath()).toStdString(), QDir::separator().toLatin1()))
 {
     // Closing the main window, its last window, ends the message loop with 0.
     setQuitOnLastWindowClosed(true);
@@ -31,20 +29,16 @@ TApplication::TApplication(int& argc, char** argv)
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {
-    // The message is copied out and shown after the handler has been left:
-    // its clean-up has run by then, and the box's own event loop does not
-    // run inside a catch block.
-    std::string message;
+    // Shown after the handler has been left, as runHandler does: its
+    // clean-up has run by then, and the box's own event loop does not run
+    // inside a catch block.
+    std::exception_ptr error;
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::bad_alloc&) {
-        message = "Out of memory";
-    } catch (const std::exception& error) {
-        message = error.what();
     } catch (...) {
-        message = "Unknown error";
+        error = std::current_exception();
     }
-    ShowException(message);
+    ShowException(ui::errorMessage(error));
     return false;
 }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The application object: Qt's, plus the application title and the one
-// place where errors that escape event handlers are caught and shown.
+// The application object: Qt's, plus the application title and the error
+// display that the window's handlers hand their errors to.
 #pragma once
+
+#include "ui/handler_errors.h"
 
 #include <QApplication>
 
@@ -9,7 +11,7 @@
 
 namespace zorvane::app {
 
-class TApplication final : public QApplication {
+class TApplication final : public QApplication, public ui::ErrorDisplay {
     Q_OBJECT
 public:
     TApplication(int& argc, char** argv);
@@ -17,13 +19,14 @@ public:
     // Derived from the executable's path (ApplicationTitle).
     const std::string& Title() const { return m_title; }
 
-    // Dispatches as QApplication does; an exception that escapes the
-    // receiver's handler is shown by the error display and the event counts
-    // as not handled. The program then runs on.
+    // Dispatches as QApplication does. The window's handlers catch their own
+    // errors; this is the last net, for an event handler that does not: what
+    // escapes it is shown by the error display and the event counts as not
+    // handled. The program then runs on.
     bool notify(QObject* receiver, QEvent* event) override;
 
     // The error display (showErrorMessage with the application title).
-    void ShowException(const std::string& message) const;
+    void ShowException(const std::string& message) const override;
 
 private:
     std::string m_title;

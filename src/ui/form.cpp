@@ -5,6 +5,7 @@
 #include "platform/path_rules.h"
 #include "platform/process_limits.h"
 #include "search/file_search.h"
+#include "ui/handler_errors.h"
 #include "ui/tscreen.h"
 
 #include <QFont>
@@ -97,9 +98,12 @@ TMainForm::TMainForm(QWidget* parent) : TForm(parent), m_enumerationSource(platf
         texts.control->setAccessibleDescription(texts.description);
     }
 
-    connect(dcbDrives, &TDriveComboBox::changed, this, [this] { dcbDrivesChange(dcbDrives); });
-    connect(btnSearchForFiles, &QPushButton::clicked, this, [this] { btnSearchForFilesClick(btnSearchForFiles); });
-    connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(btnClose); });
+    // The picker calls its handler and hands on what it throws itself; the
+    // buttons' handlers hand on their own.
+    dcbDrives->setOnChange([this] { dcbDrivesChange(dcbDrives); });
+    connect(btnSearchForFiles, &QPushButton::clicked, this,
+            [this] { runHandler([this] { btnSearchForFilesClick(btnSearchForFiles); }); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { runHandler([this] { btnCloseClick(btnClose); }); });
 
     AutoSize(kAutoSizeMinimum);
 }

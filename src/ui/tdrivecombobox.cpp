@@ -3,6 +3,7 @@
 
 #include "platform/current_directory.h"
 #include "platform/path_rules.h"
+#include "ui/handler_errors.h"
 #include "ui/pictures.h"
 
 #include <QEvent>
@@ -86,7 +87,13 @@ void TDriveComboBox::createWindow()
     }
     // The freshly built list had no selection, so the drive is always
     // announced; this gives the tree its first drive.
-    emit changed();
+    announce();
+}
+
+void TDriveComboBox::announce() const
+{
+    if (m_onChange)
+        m_onChange();
 }
 
 void TDriveComboBox::recreateWindow()
@@ -100,7 +107,7 @@ void TDriveComboBox::showEvent(QShowEvent* event)
     QComboBox::showEvent(event);
     if (!m_created) {
         m_created = true;
-        createWindow();
+        runHandler([this] { createWindow(); });
     }
 }
 
@@ -108,23 +115,25 @@ void TDriveComboBox::changeEvent(QEvent* event)
 {
     QComboBox::changeEvent(event);
     if (event->type() == QEvent::FontChange && m_created)
-        createWindow();
+        runHandler([this] { createWindow(); });
 }
 
 // A selection by the user (mouse, arrow keys or wheel on the closed list):
 // announced first when it changes the drive, then once more either way. When
 // the first announcement throws (the drive cannot be entered), the second is
-// not made.
+// not made, and the error goes to the error display.
 void TDriveComboBox::userSelected(int index)
 {
     if (index < 0 || index >= static_cast<int>(m_volumes.size()))
         return;
-    const std::string& chosen = m_volumes[static_cast<std::size_t>(index)].root;
-    if (chosen != m_drive) {
-        m_drive = chosen;
-        emit changed();
-    }
-    emit changed();
+    runHandler([this, index] {
+        const std::string& chosen = m_volumes[static_cast<std::size_t>(index)].root;
+        if (chosen != m_drive) {
+            m_drive = chosen;
+            announce();
+        }
+        announce();
+    });
 }
 
 }  // namespace zorvane::ui

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The drive picker of the main window: a drop-down list of the volumes
-// present when its window is created, which announces its current drive when
-// that window is created or re-created and after each selection the user
-// makes.
+// present when its window is created, which announces its current drive to
+// its OnChange handler when that window is created or re-created and after
+// each selection the user makes.
 #pragma once
 
 #include "platform/volumes.h"
@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zorvane::ui {
@@ -33,17 +34,20 @@ public:
     // The volumes listed when the window was last created.
     const std::vector<zorvane::platform::Volume>& volumes() const { return m_volumes; }
 
+    // The OnChange handler. It is called, not signalled, so that what it
+    // throws comes back to the picker: a selection whose first announcement
+    // fails makes no second one, and the picker's own handlers hand the error
+    // to the error display (runHandler).
+    void setOnChange(std::function<void()> handler) { m_onChange = std::move(handler); }
+
     // Rebuilds the list and announces the current drive, as happens when
     // the picker's window is re-created (a change of font does it too).
+    // Throws what the OnChange handler throws.
     void recreateWindow();
 
     // What the entry of `volume` reads: its name and either its remote
     // source (a network volume) or its label in brackets, lower-cased.
     static QString entryText(const zorvane::platform::Volume& volume);
-
-signals:
-    // The OnChange notification.
-    void changed();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -52,9 +56,11 @@ protected:
 private:
     void createWindow();
     void userSelected(int index);
+    void announce() const;
     std::string initialDrive(const std::vector<zorvane::platform::Volume>& volumes) const;
 
     VolumeSource m_source;
+    std::function<void()> m_onChange;
     std::vector<zorvane::platform::Volume> m_volumes;
     std::string m_drive;
     bool m_created = false;

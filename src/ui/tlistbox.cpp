@@ -4,6 +4,7 @@
 #include "ui/containing_folder.h"
 #include "ui/control_pictures.h"
 #include "ui/file_uri.h"
+#include "ui/handler_errors.h"
 
 #include "platform/path_rules.h"
 
@@ -145,17 +146,19 @@ void TListBox::copyLine(int row)
 void TListBox::keyPressEvent(QKeyEvent* event)
 {
     if (event == QKeySequence::Copy) {
-        const QModelIndex current = currentIndex();
-        if (current.isValid())
-            copyLine(current.row());
         event->accept();
+        runHandler([this] {
+            const QModelIndex current = currentIndex();
+            if (current.isValid())
+                copyLine(current.row());
+        });
         return;
     }
     // The Menu key comes as a context menu event; Shift+F10, the other key
     // for a menu, does not everywhere.
     if (event->key() == Qt::Key_F10 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
-        showCurrentLineMenu();
         event->accept();
+        runHandler([this] { showCurrentLineMenu(); });
         return;
     }
     QListView::keyPressEvent(event);
@@ -164,13 +167,15 @@ void TListBox::keyPressEvent(QKeyEvent* event)
 void TListBox::contextMenuEvent(QContextMenuEvent* event)
 {
     event->accept();
-    if (event->reason() != QContextMenuEvent::Mouse) {
-        showCurrentLineMenu();
-        return;
-    }
-    const QModelIndex under = indexAt(viewport()->mapFromGlobal(event->globalPos()));
-    if (under.isValid())
-        showLineMenu(under.row(), event->globalPos());
+    runHandler([this, event] {
+        if (event->reason() != QContextMenuEvent::Mouse) {
+            showCurrentLineMenu();
+            return;
+        }
+        const QModelIndex under = indexAt(viewport()->mapFromGlobal(event->globalPos()));
+        if (under.isValid())
+            showLineMenu(under.row(), event->globalPos());
+    });
 }
 
 void TListBox::showCurrentLineMenu()
@@ -189,8 +194,8 @@ void TListBox::showLineMenu(int row, const QPoint& globalPosition)
     QMenu menu(this);
     const QAction* const showFolder = menu.addAction(QStringLiteral("打开所在文件夹"));
     const QAction* const copyPath = menu.addAction(QStringLiteral("复制路径"));
-    // Carried out once the menu is gone, here, where an error reaches the
-    // window's error display as any key's or click's does.
+    // Carried out once the menu is gone, here, inside the handler that
+    // opened it, which hands an error to the error display.
     const QAction* const chosen = menu.exec(globalPosition);
     if (!chosen || row >= Count())
         return;

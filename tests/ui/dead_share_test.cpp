@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -90,7 +89,7 @@ private slots:
     {
         TDriveComboBox picker(nullptr);
         TDirectoryOutline outline;
-        QObject::connect(&picker, &TDriveComboBox::changed, [&] { outline.setDrive(picker.Drive()); });
+        picker.setOnChange([&] { outline.setDrive(picker.Drive()); });
         picker.show();
         outline.show();
         QCOMPARE(outline.Drive(), std::string("/"));

@@ -3,6 +3,7 @@
 // place), its skin, and the error display as the window's handlers meet it.
 #include "app/tapplication.h"
 #include "ui/form.h"
+#include "ui/handler_errors.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 using zorvane::ui::MainForm;
@@ -415,6 +417,53 @@ private slots:
         QTest::mouseClick(&button, Qt::LeftButton);
         QTRY_VERIFY(again.shown);
         QCOMPARE(again.text, QStringLiteral("Cannot read drive q:."));
+    }
+
+    // A handler hands its error on at its own boundary: the message is shown
+    // once, after the handler's clean-up, and whatever else the signal
+    // reaches still runs, which an exception travelling through the signal
+    // would have skipped.
+    void aHandlerHandsItsErrorOnAtItsOwnBoundary_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("std::exception") << 0 << QStringLiteral("File access denied.");
+        QTest::newRow("bad_alloc") << 1 << QStringLiteral("Out of memory.");
+        QTest::newRow("anything else") << 2 << QStringLiteral("Unknown error.");
+    }
+    void aHandlerHandsItsErrorOnAtItsOwnBoundary()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, shown);
+        QPushButton button(QStringLiteral("fail"), m_form.get());
+        button.setGeometry(0, 0, 10, 10);
+        button.show();
+        bool cleanedUp = false;
+        bool cleanedUpWhenShown = false;
+        int laterSlots = 0;
+        connect(&button, &QPushButton::clicked, this, [&] {
+            zorvane::ui::runHandler([&] {
+                struct CleanUp {
+                    bool& done;
+                    ~CleanUp() { done = true; }
+                } cleanUp{cleanedUp};
+                if (kind == 0)
+                    throw std::runtime_error("File access denied");
+                if (kind == 1)
+                    throw std::bad_alloc();
+                throw 42;
+            });
+        });
+        connect(&button, &QPushButton::clicked, this, [&laterSlots] { ++laterSlots; });
+        ShownBox seen;
+        seen.whileOpen = [&] { cleanedUpWhenShown = cleanedUp; };
+        closeNextMessageBox(seen);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QTRY_VERIFY(seen.shown);
+        QVERIFY(cleanedUpWhenShown);
+        QCOMPARE(seen.title, kAppTitle);
+        QCOMPARE(seen.text, shown);
+        QCOMPARE(laterSlots, 1);
     }
 
     void closeButtonClosesTheWindow()

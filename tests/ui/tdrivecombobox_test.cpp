@@ -10,7 +10,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -123,11 +122,12 @@ private slots:
     void announcesOnceWhenItsWindowIsCreated()
     {
         auto picker = newPicker();
-        QSignalSpy changes(picker.get(), &TDriveComboBox::changed);
-        QCOMPARE(changes.count(), 0);
+        int changes = 0;
+        picker->setOnChange([&changes] { ++changes; });
+        QCOMPARE(changes, 0);
         QCOMPARE(m_listed, 1);
         picker->show();
-        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes, 1);
         // The first window lists what the constructor read.
         QCOMPARE(m_listed, 1);
         QCOMPARE(picker->count(), 3);
@@ -138,15 +138,15 @@ private slots:
         // Showing again is no new window; re-creating it is.
         picker->hide();
         picker->show();
-        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes, 1);
         QCOMPARE(m_listed, 1);
         picker->recreateWindow();
-        QCOMPARE(changes.count(), 2);
+        QCOMPARE(changes, 2);
         QCOMPARE(m_listed, 2);
         QFont font = picker->font();
         font.setPixelSize(font.pixelSize() > 0 ? font.pixelSize() + 3 : 15);
         picker->setFont(font);
-        QCOMPARE(changes.count(), 3);
+        QCOMPARE(changes, 3);
         QCOMPARE(m_listed, 3);
         QCOMPARE(picker->Drive(), m_tree->path("one"));
     }
@@ -170,13 +170,14 @@ private slots:
     {
         auto picker = newPicker();
         picker->show();
-        QSignalSpy changes(picker.get(), &TDriveComboBox::changed);
+        int changes = 0;
+        picker->setOnChange([&changes] { ++changes; });
         QTest::keyClick(picker.get(), Qt::Key_Down);
-        QCOMPARE(changes.count(), 2);
+        QCOMPARE(changes, 2);
         QCOMPARE(picker->Drive(), m_tree->path("two"));
         QTest::keyClick(picker.get(), Qt::Key_Up);
         QTest::keyClick(picker.get(), Qt::Key_Up);
-        QCOMPARE(changes.count(), 6);
+        QCOMPARE(changes, 6);
         QCOMPARE(picker->Drive(), std::string("/"));
     }
 
@@ -184,13 +185,14 @@ private slots:
     {
         auto picker = newPicker();
         picker->show();
-        QSignalSpy changes(picker.get(), &TDriveComboBox::changed);
+        int changes = 0;
+        picker->setOnChange([&changes] { ++changes; });
         const QPoint at(10, 5);
         QWheelEvent notch(at, picker->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(picker.get(), &notch);
         QCOMPARE(picker->Drive(), m_tree->path("two"));
-        QCOMPARE(changes.count(), 2);
+        QCOMPARE(changes, 2);
     }
 
     void theSystemListAlwaysHoldsTheRoot()
@@ -205,11 +207,12 @@ private slots:
     {
         auto picker = newPicker();
         picker->show();
-        QSignalSpy changes(picker.get(), &TDriveComboBox::changed);
+        int changes = 0;
+        picker->setOnChange([&changes] { ++changes; });
         // The same drive chosen again from the open list.
         picker->showPopup();
         QTest::keyClick(picker->view(), Qt::Key_Return);
-        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes, 1);
         QCOMPARE(picker->Drive(), m_tree->path("one"));
     }
 
@@ -218,7 +221,7 @@ private slots:
         auto picker = newPicker();
         int calls = 0;
         picker->show();
-        QObject::connect(picker.get(), &TDriveComboBox::changed, [&] {
+        picker->setOnChange([&] {
             ++calls;
             throw std::runtime_error("cannot enter");
         });
@@ -232,7 +235,7 @@ private slots:
         auto picker = newPicker();
         TDirectoryOutline outline;
         int handled = 0;
-        QObject::connect(picker.get(), &TDriveComboBox::changed, [&] {
+        picker->setOnChange([&] {
             ++handled;
             outline.setDrive(picker->Drive());
         });
@@ -254,7 +257,7 @@ private slots:
         m_volumes.push_back(volume(m_tree->path("zz-missing"), VolumeKind::Removable));
         auto picker = newPicker();
         TDirectoryOutline outline;
-        QObject::connect(picker.get(), &TDriveComboBox::changed, [&] { outline.setDrive(picker->Drive()); });
+        picker->setOnChange([&] { outline.setDrive(picker->Drive()); });
         picker->show();
         QTest::keyClick(picker.get(), Qt::Key_Down);  // two
         try {
