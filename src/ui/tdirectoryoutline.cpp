@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/tdirectoryoutline.h"
 
-#include "platform/attributes.h"
 #include "platform/current_directory.h"
-#include "platform/deadline.h"
-#include "platform/in_out_error.h"
+#include "platform/path_rules.h"
 #include "platform/volumes.h"
-#include "platform/wildcard.h"
-#include "search/file_search.h"
 #include "ui/atspi_events.h"
 #include "ui/control_pictures.h"
 #include "ui/pictures.h"
@@ -24,7 +20,6 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 namespace zorvane::ui {
@@ -40,41 +35,14 @@ constexpr int kTextPadding = 2;
 
 }  // namespace
 
-// One entry: a directory name as the file system spells it (exact bytes),
-// the identity its parent's listing gave it, its sub-entries once read, and
-// where it stands among the visible rows.
-struct TDirectoryOutline::Node {
-    std::string name;  // the drive's root path for the root entry
-    platform::FileId id = 0;
-    Node* parent = nullptr;
-    int level = 0;
-    int indexInParent = 0;
-    bool read = false;
-    bool expanded = false;
-    std::vector<std::unique_ptr<Node>> children;
-
-    // The text cache, filled by layoutText the first time the entry is laid
-    // out or asked for its text: painting draws shownText in textWidth
-    // pixels without decoding or measuring the name again. A change of font
-    // empties the width (-1) only.
-    QString text;       // the name as text, as it is (what screen readers read)
-    QString shownText;  // as painted: control characters as their pictures
-    int textWidth = -1;
-    // The entry's row while rowGeneration is the tree's (see rowOf).
-    int row = -1;
-    unsigned rowGeneration = 0;
-
-    bool hasChildren() const { return !children.empty(); }
-};
-
 TDirectoryOutline::TDirectoryOutline(QWidget* parent)
     : QAbstractScrollArea(parent),
-      m_rules(platform::nativePathRules()),
+      m_tree(platform::nativePathRules()),
       m_beep([] { QApplication::beep(); }),
       m_pictureOpen(openFolderPicture()),
       m_pictureClosed(closedFolderPicture()),
       m_pictureLeaf(leafPicture()),
-      m_directory(fold(platform::currentDirectory()))
+      m_directory(m_tree.fold(platform::currentDirectory()))
 {
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -131,29 +99,9 @@ std::string TDirectoryOutline::Directory() const
     return m_directory;
 }
 
-std::string TDirectoryOutline::fold(std::string text) const
-{
-    if (m_rules.foldsCase) {
-        std::string scratch;
-        platform::lowerInPlace(text, m_rules.letterCase, scratch);
-    }
-    return text;
-}
-
-bool TDirectoryOutline::isDriveRoot(const std::string& root) const
-{
-    if (root.empty() || root.find('\0') != std::string::npos)
-        return false;
-    if (!m_rules.foldsCase)
-        return root.front() == '/';
-    // A drive letter, a colon and a backslash.
-    const char letter = platform::lowerAscii(root[0]);
-    return root.size() == 3 && letter >= 'a' && letter <= 'z' && root[1] == ':' && root[2] == m_rules.separator;
-}
-
 void TDirectoryOutline::setDrive(const std::string& driveRoot)
 {
-    if (!isDriveRoot(driveRoot) || fold(driveRoot) == fold(m_drive))
+    if (!m_tree.isDriveRoot(driveRoot) || m_tree.fold(driveRoot) == m_tree.fold(m_drive))
         return;
     // Entered first: when the drive cannot be entered the tree keeps its
     // drive, entries and current directory, and the same drive is tried
@@ -164,158 +112,33 @@ void TDirectoryOutline::setDrive(const std::string& driveRoot)
     platform::setCurrentDirectory(driveRoot);
 
     m_drive = driveRoot;
-    m_directory = fold(driveRoot);
-    m_root = std::make_unique<Node>();
-    m_root->name = driveRoot;
-    m_selected = m_root.get();
+    m_directory = m_tree.fold(driveRoot);
+    const int previousCount = rowCount();
+    m_rowTexts.clear();
+    m_tree.setRoot(driveRoot);
+    m_selected = m_tree.root();
     m_pressedRow = -1;
-    rebuildRows(true);
+    showRows();
+    announceRows({}, true, previousCount);
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     announceSelection();
 }
 
-// The directories from below the root down to `node`, as they were listed.
-std::vector<platform::ListedDirectory> TDirectoryOutline::wayTo(const Node* node) const
+void TDirectoryOutline::rebuildRows()
 {
-    std::vector<platform::ListedDirectory> way(static_cast<std::size_t>(node->level));
-    for (; node->parent; node = node->parent)
-        way[static_cast<std::size_t>(node->level - 1)] = {node->name, node->id};
-    return way;
+    const std::vector<Node*> before = m_tree.rebuildRows();
+    showRows();
+    announceRows(before, false, static_cast<int>(before.size()));
 }
 
-std::string TDirectoryOutline::pathOf(const Node* node) const
+void TDirectoryOutline::showRows()
 {
-    if (!node->parent)
-        return node->name;
-    std::string path = pathOf(node->parent);
-    if (path.empty() || path.back() != m_rules.separator)
-        path.push_back(m_rules.separator);
-    path.append(node->name);
-    return path;
-}
-
-namespace {
-
-struct Found {
-    std::string key;
-    std::string name;
-    platform::FileId id;
-};
-
-// The sub-directories the tree lists of the directory `way` names below the
-// drive's root `root`, unsorted (see TDirectoryOutline::read). Owns all it
-// reads from, its own enumeration too: it runs on a thread of its own that
-// a drive which does not answer may hold for good.
-struct SubDirectoryListing {
-    std::string root;
-    std::vector<std::pair<std::string, platform::FileId>> way;
-    char separator;
-
-    std::vector<Found> operator()() const
-    {
-        std::vector<Found> found;
-        const std::unique_ptr<platform::DirectoryEnumeration> enumeration = platform::newNativeEnumeration();
-        platform::EnumerationGuard guard(*enumeration);
-        const std::string pattern = search::AppendPathDelimiter(root, separator) + "*.*";
-        auto step = enumeration->open(pattern, platform::attr::Directory);
-        for (const auto& [name, id] : way) {
-            if (step == platform::Outcome::Error)
-                break;
-            step = enumeration->openChild(name, id, platform::attr::Directory);
-        }
-        for (; platform::listingGoesOn(step); step = enumeration->next()) {
-            const platform::DirectoryEntry& entry = enumeration->entry();
-            // The directories the search would enter, less those whose names
-            // begin with a full stop (and those whose type is unknown).
-            if (step == platform::Outcome::EntryError || !search::isEnteredDirectory(entry) || entry.name.empty()
-                || entry.name.front() == '.')
-                continue;
-            std::string name(entry.name);
-            std::string key = name;
-            platform::lowerAsciiInPlace(key);
-            found.push_back({std::move(key), std::move(name), entry.id});
-        }
-        return found;
-    }
-};
-
-}  // namespace
-
-// Reads the sub-directories of `node` once: directories that are neither
-// hidden nor system, whose names do not begin with a full stop, and that are
-// not links (the search does not enter links to directories either, and a
-// link back up would make the tree endless), sorted by the bytes of their
-// lower-cased names. A directory that cannot be read gets no entries.
-//
-// Only the drive's root is opened by its path; the way down to `node` is
-// taken one listed name at a time from the directory above, never through a
-// link, and each directory must still be a directory at the name that was
-// listed. A directory on the way that has since been replaced (by a link,
-// or by a file) or removed makes `node` unreadable: it gets no entries,
-// and nothing from wherever a link would have led is shown.
-//
-// The listing is read on a thread of its own: when the drive has not
-// answered within platform::kChosenVolumePatience (a network share whose
-// server is gone), `node` stays unread, to be read when it is expanded
-// again, and this throws platform::InOutError with the not-ready code.
-void TDirectoryOutline::read(Node* node)
-{
-    if (node->read)
-        return;
-
-    SubDirectoryListing listing{m_root->name, {}, m_rules.separator};
-    for (const platform::ListedDirectory& below : wayTo(node))
-        listing.way.emplace_back(std::string(below.name), below.id);
-    std::optional<std::vector<Found>> answer = platform::answerWithin(platform::kChosenVolumePatience, listing);
-    if (!answer)
-        throw platform::InOutError(platform::notReadyErrorCode());
-    node->read = true;
-    std::vector<Found>& found = *answer;
-    std::sort(found.begin(), found.end(),
-              [](const Found& a, const Found& b) { return a.key != b.key ? a.key < b.key : a.name < b.name; });
-
-    node->children.reserve(found.size());
-    for (auto& entry : found) {
-        auto child = std::make_unique<Node>();
-        child->name = std::move(entry.name);
-        child->id = entry.id;
-        child->parent = node;
-        child->level = node->level + 1;
-        child->indexInParent = static_cast<int>(node->children.size());
-        node->children.push_back(std::move(child));
-    }
-}
-
-void TDirectoryOutline::rebuildRows(bool replaced)
-{
-    ++m_generation;
-    std::vector<Node*> before;
-    const int previousCount = rowCount();
-    if (!replaced)
-        before.swap(m_visible);
-    m_visible.clear();
     m_contentWidth = 0;
-    if (m_root) {
-        // Depth first without recursion: deep trees stay cheap.
-        std::vector<Node*> pending{m_root.get()};
-        while (!pending.empty()) {
-            Node* node = pending.back();
-            pending.pop_back();
-            node->row = static_cast<int>(m_visible.size());
-            node->rowGeneration = m_generation;
-            m_visible.push_back(node);
-            if (node->expanded) {
-                for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
-                    pending.push_back(it->get());
-            }
-        }
-        for (Node* node : m_visible)
-            m_contentWidth = std::max(m_contentWidth, textLeft(node->level) + layoutText(node) + 2 * kTextPadding);
-    }
+    for (const Node* node : m_tree.rows())
+        m_contentWidth = std::max(m_contentWidth, textLeft(node->level()) + layoutText(node).width + 2 * kTextPadding);
     updateScrollBars();
     viewport()->update();
-    announceRows(before, replaced, previousCount);
 }
 
 // Tells the accessibility layer which rows came or went: one block of rows
@@ -323,7 +146,7 @@ void TDirectoryOutline::rebuildRows(bool replaced)
 // rows came and went at once.
 void TDirectoryOutline::announceRows(const std::vector<Node*>& before, bool replaced, int previousCount)
 {
-    const std::vector<Node*>& after = m_visible;
+    const std::vector<Node*>& after = m_tree.rows();
     std::size_t same = 0;
     if (!replaced) {
         while (same < before.size() && same < after.size() && before[same] == after[same])
@@ -402,8 +225,8 @@ void TDirectoryOutline::announceExpansion(const Node* node)
     if (QAccessibleInterface* tree = QAccessible::isActive() ? QAccessible::queryAccessibleInterface(this) : nullptr) {
         QAccessibleInterface* item = tree->child(row);
         if (node->hasChildren()) {
-            atspi::announceState(item, "expanded", node->expanded);
-            atspi::announceState(item, "collapsed", !node->expanded);
+            atspi::announceState(item, "expanded", node->isExpanded());
+            atspi::announceState(item, "collapsed", !node->isExpanded());
         } else {
             atspi::announceState(item, "expandable", false);
             atspi::announceState(item, "collapsed", false);
@@ -413,19 +236,22 @@ void TDirectoryOutline::announceExpansion(const Node* node)
 
 int TDirectoryOutline::rowOf(const Node* node) const
 {
-    return node && node->rowGeneration == m_generation ? node->row : -1;
+    return m_tree.rowOf(node);
 }
 
-int TDirectoryOutline::layoutText(Node* node) const
+const TDirectoryOutline::RowText& TDirectoryOutline::layoutText(const Node* node) const
 {
-    if (node->text.isNull()) {
-        const std::string shown = fold(node->name);
-        node->text = QString::fromLocal8Bit(shown.data(), static_cast<qsizetype>(shown.size()));
-        node->shownText = withControlPictures(node->text);
+    if (m_rowTexts.size() <= node->serial())
+        m_rowTexts.resize(m_tree.nodeCount());
+    RowText& cached = m_rowTexts[node->serial()];
+    if (cached.text.isNull()) {
+        const std::string shown = m_tree.fold(node->name());
+        cached.text = QString::fromLocal8Bit(shown.data(), static_cast<qsizetype>(shown.size()));
+        cached.shownText = withControlPictures(cached.text);
     }
-    if (node->textWidth < 0)
-        node->textWidth = fontMetrics().horizontalAdvance(node->shownText);
-    return node->textWidth;
+    if (cached.width < 0)
+        cached.width = fontMetrics().horizontalAdvance(cached.shownText);
+    return cached;
 }
 
 void TDirectoryOutline::select(Node* node)
@@ -436,7 +262,7 @@ void TDirectoryOutline::select(Node* node)
     scrollToRow(rowOf(node));
     viewport()->update();
     announceSelection();
-    std::string path = fold(pathOf(node));
+    std::string path = m_tree.fold(m_tree.pathOf(node));
     if (path == m_directory)
         return;
     // The current directory changes before the process's does: when the
@@ -447,17 +273,16 @@ void TDirectoryOutline::select(Node* node)
     m_directory = std::move(path);
     // By its full path, which crosses every mount on the way (a share can be
     // mounted on any directory of another drive).
-    platform::checkVolumeAnswers(pathOf(node));
-    platform::enterDirectoryBelow(m_root->name, wayTo(node));
+    platform::checkVolumeAnswers(m_tree.pathOf(node));
+    platform::enterDirectoryBelow(m_tree.root()->name(), m_tree.wayTo(node));
 }
 
 void TDirectoryOutline::expand(Node* node)
 {
-    if (!node || node->expanded)
+    if (!node || node->isExpanded())
         return;
-    const bool wasRead = node->read;
-    read(node);
-    node->expanded = true;
+    const bool wasRead = node->isRead();
+    m_tree.expand(node);
     rebuildRows();
     if (node->hasChildren() || !wasRead)
         announceExpansion(node);
@@ -465,13 +290,13 @@ void TDirectoryOutline::expand(Node* node)
 
 void TDirectoryOutline::collapse(Node* node)
 {
-    if (!node || !node->expanded)
+    if (!node || !node->isExpanded())
         return;
-    node->expanded = false;
+    m_tree.collapse(node);
     rebuildRows();
     if (node->hasChildren())
         announceExpansion(node);
-    for (Node* above = m_selected ? m_selected->parent : nullptr; above; above = above->parent) {
+    for (Node* above = m_selected ? m_selected->parent() : nullptr; above; above = above->parent()) {
         if (above == node) {
             select(node);
             break;
@@ -483,19 +308,7 @@ void TDirectoryOutline::fullExpand(Node* node)
 {
     if (!node)
         return;
-    std::vector<Node*> pending{node};
-    std::vector<const Node*> opened;
-    while (!pending.empty()) {
-        Node* current = pending.back();
-        pending.pop_back();
-        if (!current->read || !current->hasChildren())
-            continue;
-        if (!current->expanded)
-            opened.push_back(current);
-        current->expanded = true;
-        for (auto& child : current->children)
-            pending.push_back(child.get());
-    }
+    const std::vector<const Node*> opened = m_tree.expandRead(node);
     rebuildRows();
     for (const Node* current : opened)
         announceExpansion(current);
@@ -506,89 +319,78 @@ int TDirectoryOutline::selectedRow() const
     return rowOf(m_selected);
 }
 
-TDirectoryOutline::Node* TDirectoryOutline::nodeAt(int row) const
-{
-    return row >= 0 && row < rowCount() ? m_visible[static_cast<std::size_t>(row)] : nullptr;
-}
-
 int TDirectoryOutline::rowLevel(int row) const
 {
-    const Node* node = nodeAt(row);
-    return node ? node->level : -1;
+    const Node* node = m_tree.nodeAt(row);
+    return node ? node->level() : -1;
 }
 
 QString TDirectoryOutline::rowText(int row) const
 {
-    Node* node = nodeAt(row);
-    if (!node)
-        return {};
-    layoutText(node);
-    return node->text;
+    const Node* node = m_tree.nodeAt(row);
+    return node ? layoutText(node).text : QString();
 }
 
 QString TDirectoryOutline::rowShownText(int row) const
 {
-    Node* node = nodeAt(row);
-    if (!node)
-        return {};
-    layoutText(node);
-    return node->shownText;
+    const Node* node = m_tree.nodeAt(row);
+    return node ? layoutText(node).shownText : QString();
 }
 
 std::string TDirectoryOutline::rowPath(int row) const
 {
-    const Node* node = nodeAt(row);
-    return node ? pathOf(node) : std::string();
+    const Node* node = m_tree.nodeAt(row);
+    return node ? m_tree.pathOf(node) : std::string();
 }
 
 bool TDirectoryOutline::isRowExpanded(int row) const
 {
-    const Node* node = nodeAt(row);
-    return node && node->expanded;
+    const Node* node = m_tree.nodeAt(row);
+    return node && node->isExpanded();
 }
 
 bool TDirectoryOutline::isRowExpandable(int row) const
 {
-    const Node* node = nodeAt(row);
-    return node && (!node->read || node->hasChildren());
+    const Node* node = m_tree.nodeAt(row);
+    return node && node->isExpandable();
 }
 
 QRect TDirectoryOutline::rowRect(int row) const
 {
-    if (!nodeAt(row))
+    if (!m_tree.nodeAt(row))
         return {};
     return QRect(0, (row - verticalScrollBar()->value()) * m_rowHeight, viewport()->width(), m_rowHeight);
 }
 
 TDirectoryOutline::Picture TDirectoryOutline::rowPicture(int row) const
 {
-    const Node* node = nodeAt(row);
+    const Node* node = m_tree.nodeAt(row);
     if (!node || !node->hasChildren())
         return Picture::Leaf;
-    return node->expanded ? Picture::Open : Picture::Closed;
+    return node->isExpanded() ? Picture::Open : Picture::Closed;
 }
 
 void TDirectoryOutline::selectRow(int row)
 {
-    select(nodeAt(row));
+    select(m_tree.nodeAt(row));
 }
 
 void TDirectoryOutline::expandRow(int row)
 {
-    expand(nodeAt(row));
+    expand(m_tree.nodeAt(row));
 }
 
 void TDirectoryOutline::collapseRow(int row)
 {
-    collapse(nodeAt(row));
+    collapse(m_tree.nodeAt(row));
 }
 
 void TDirectoryOutline::toggleRow(int row)
 {
-    Node* node = nodeAt(row);
+    Node* node = m_tree.nodeAt(row);
     if (!node)
         return;
-    if (node->expanded)
+    if (node->isExpanded())
         collapse(node);
     else
         expand(node);
@@ -606,8 +408,8 @@ void TDirectoryOutline::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Up:
         if (control) {
-            if (node->parent && node->indexInParent > 0)
-                select(node->parent->children[node->indexInParent - 1].get());
+            if (node->parent() && node->indexInParent() > 0)
+                select(node->parent()->child(node->indexInParent() - 1));
             else
                 beep();
         } else {
@@ -616,8 +418,8 @@ void TDirectoryOutline::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Down:
         if (control) {
-            if (node->parent && node->indexInParent + 1 < static_cast<int>(node->parent->children.size()))
-                select(node->parent->children[node->indexInParent + 1].get());
+            if (node->parent() && !node->isLastChild())
+                select(node->parent()->child(node->indexInParent() + 1));
             else
                 beep();
         } else {
@@ -637,14 +439,14 @@ void TDirectoryOutline::keyPressEvent(QKeyEvent* event)
         selectRow(rowCount() - 1);
         break;
     case Qt::Key_Left:
-        if (node->parent)
-            select(node->parent);
+        if (node->parent())
+            select(node->parent());
         else
             beep();
         break;
     case Qt::Key_Right:
-        if (node->expanded && node->hasChildren())
-            select(node->children.front().get());
+        if (node->isExpanded() && node->hasChildren())
+            select(node->child(0));
         else
             beep();
         break;
@@ -656,7 +458,7 @@ void TDirectoryOutline::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Asterisk:
         if (control && (event->modifiers() & Qt::KeypadModifier))
-            fullExpand(m_root.get());
+            fullExpand(m_tree.root());
         else
             fullExpand(node);
         break;
@@ -759,17 +561,9 @@ void TDirectoryOutline::updateMetrics()
     // Qt reports the pixel height of a font given in points at the screen's
     // logical resolution: 11 for 8 points at 96 dpi, giving 13.
     m_rowHeight = std::max(1, QFontInfo(font()).pixelSize() * 12 / 10);
-    if (m_root) {
-        std::vector<Node*> pending{m_root.get()};
-        while (!pending.empty()) {
-            Node* node = pending.back();
-            pending.pop_back();
-            node->textWidth = -1;
-            for (auto& child : node->children)
-                pending.push_back(child.get());
-        }
-    }
-    rebuildRows();
+    for (RowText& cached : m_rowTexts)
+        cached.width = -1;
+    showRows();
 }
 
 void TDirectoryOutline::updateScrollBars()
@@ -858,7 +652,7 @@ void TDirectoryOutline::paintEvent(QPaintEvent*)
     linePen.setStyle(Qt::DotLine);
 
     for (int row = first; row < last; ++row) {
-        Node* node = m_visible[row];
+        const Node* node = m_tree.nodeAt(row);
         const int top = (row - first) * m_rowHeight;
         const int middle = top + m_rowHeight / 2;
 
@@ -866,14 +660,13 @@ void TDirectoryOutline::paintEvent(QPaintEvent*)
         // from its parent's picture, and the lines of the ancestors that
         // have entries further down.
         painter.setPen(linePen);
-        if (node->level > 0) {
-            const int branch = left + pictureLeft(node->level - 1) + kPictureWidth / 2;
-            const bool lastChild = node->indexInParent + 1 == static_cast<int>(node->parent->children.size());
-            painter.drawLine(branch, top, branch, lastChild ? middle : top + m_rowHeight - 1);
-            painter.drawLine(branch, middle, left + pictureLeft(node->level) - 1, middle);
-            for (const Node* above = node->parent; above && above->level > 0; above = above->parent) {
-                if (above->indexInParent + 1 < static_cast<int>(above->parent->children.size())) {
-                    const int x = left + pictureLeft(above->level - 1) + kPictureWidth / 2;
+        if (node->level() > 0) {
+            const int branch = left + pictureLeft(node->level() - 1) + kPictureWidth / 2;
+            painter.drawLine(branch, top, branch, node->isLastChild() ? middle : top + m_rowHeight - 1);
+            painter.drawLine(branch, middle, left + pictureLeft(node->level()) - 1, middle);
+            for (const Node* above = node->parent(); above && above->level() > 0; above = above->parent()) {
+                if (!above->isLastChild()) {
+                    const int x = left + pictureLeft(above->level() - 1) + kPictureWidth / 2;
                     painter.drawLine(x, top, x, top + m_rowHeight - 1);
                 }
             }
@@ -883,17 +676,17 @@ void TDirectoryOutline::paintEvent(QPaintEvent*)
         const QPixmap& shown = picture(rowPicture(row));
         painter.save();
         painter.setClipRect(QRect(0, top, viewport()->width(), m_rowHeight));
-        painter.drawPixmap(left + pictureLeft(node->level), top + (m_rowHeight - shown.height()) / 2, shown);
+        painter.drawPixmap(left + pictureLeft(node->level()), top + (m_rowHeight - shown.height()) / 2, shown);
         painter.restore();
 
-        const int width = layoutText(node);
-        const QRect textRect(left + textLeft(node->level), top, width + 2 * kTextPadding, m_rowHeight);
+        const RowText& text = layoutText(node);
+        const QRect textRect(left + textLeft(node->level()), top, text.width + 2 * kTextPadding, m_rowHeight);
         const bool selected = node == m_selected;
         if (selected)
             painter.fillRect(textRect, colours.brush(QPalette::Highlight));
         painter.setPen(colours.color(selected ? QPalette::HighlightedText : QPalette::Text));
         painter.drawText(textRect.adjusted(kTextPadding, 0, -kTextPadding, 0),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, node->shownText);
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text.shownText);
         if (selected && hasFocus()) {
             // The focus rectangle (the window stores the outline with
             // DrawFocusRect), drawn here rather than by the style: some

@@ -5,16 +5,14 @@
 // tree's and the process's current directory.
 #pragma once
 
-#include "platform/current_directory.h"
-#include "platform/directory_enumeration.h"
-#include "platform/path_rules.h"
+#include "ui/directory_tree.h"
 
 #include <QAbstractScrollArea>
 #include <QPixmap>
 #include <QRect>
+#include <QString>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,7 +54,7 @@ public:
     // The visible entries, top to bottom, as the user sees them; for the
     // window's tests and for tools that inspect the tree.
     enum class Picture { Open, Closed, Leaf };
-    int rowCount() const { return static_cast<int>(m_visible.size()); }
+    int rowCount() const { return m_tree.rowCount(); }
     int selectedRow() const;
     int rowLevel(int row) const;
     // The entry's name as text, every character as it is (what a screen
@@ -107,36 +105,43 @@ protected:
     QSize viewportSizeHint() const override;
 
 private:
-    struct Node;
+    using Node = DirectoryTree::Node;
 
-    bool isDriveRoot(const std::string& root) const;
-    std::string fold(std::string text) const;
-    std::string pathOf(const Node* node) const;
-    std::vector<zorvane::platform::ListedDirectory> wayTo(const Node* node) const;
-    void read(Node* node);
+    // An entry's name as text, kept once it was laid out or asked for its
+    // text: painting draws shownText in width pixels without decoding or
+    // measuring the name again. A change of font empties the width (-1)
+    // only.
+    struct RowText {
+        QString text;       // the name as text, as it is (what screen readers read)
+        QString shownText;  // as painted: control characters as their pictures
+        int width = -1;
+    };
+
     void select(Node* node);
     void expand(Node* node);
     void collapse(Node* node);
     // Expands `node` and every entry below it that was already read.
     void fullExpand(Node* node);
+    // Makes the rows again after entries were expanded or collapsed, shows
+    // and announces them.
+    void rebuildRows();
+    // The rows as they are now: the width they take, the scroll bars, the
+    // view.
+    void showRows();
     // `replaced`: every entry is new (another drive), so the rows are
-    // announced as a whole new list.
-    void rebuildRows(bool replaced = false);
-    // `previousCount`: the number of rows before, which `before` does not
-    // hold for a new list.
+    // announced as a whole new list; `previousCount`: the number of rows
+    // before, which `before` does not hold for a new list.
     void announceRows(const std::vector<Node*>& before, bool replaced, int previousCount);
     void announceSelection();
     // The selected row as the focused object, while the tree has the focus.
     void announceFocusedRow();
     void announceExpansion(const Node* node);
     int rowOf(const Node* node) const;
-    // The entry shown in `row`, or null for a row out of range.
-    Node* nodeAt(int row) const;
     int pageRows() const;
-    // Fills the node's text cache (its name as text, as shown, and the
+    // Fills the entry's text cache (its name as text, as shown, and the
     // width shown) on first use, which painting, the content width and
-    // rowText rely on; returns the width in pixels.
-    int layoutText(Node* node) const;
+    // rowText rely on.
+    const RowText& layoutText(const Node* node) const;
     void updateMetrics();
     void updateScrollBars();
     void scrollToRow(int row);
@@ -145,7 +150,8 @@ private:
     int pictureLeft(int level) const;
     int textLeft(int level) const;
 
-    zorvane::platform::PathRules m_rules;
+    // The entries, what is read and expanded, and the rows they make.
+    DirectoryTree m_tree;
     std::function<void()> m_beep;
     // The original's PictureOpen, PictureClosed and PictureLeaf: open and
     // closed folders for entries with sub-entries, the leaf picture (a
@@ -156,10 +162,9 @@ private:
 
     std::string m_drive;
     std::string m_directory;
-    std::unique_ptr<Node> m_root;
     Node* m_selected = nullptr;
-    std::vector<Node*> m_visible;
-    unsigned m_generation = 0;
+    // By the entries' serials, filled as they are laid out.
+    mutable std::vector<RowText> m_rowTexts;
     unsigned m_rowsVersion = 0;
 
     int m_rowHeight = 13;
