@@ -6,6 +6,7 @@
 #include "platform/volumes.h"
 #include "ui/atspi_events.h"
 #include "ui/control_pictures.h"
+#include "ui/handler_errors.h"
 #include "ui/pictures.h"
 #include "ui/tdirectoryoutlineaccessible.h"
 
@@ -396,7 +397,14 @@ void TDirectoryOutline::toggleRow(int row)
         expand(node);
 }
 
+// Each handler below hands what it throws (a directory that cannot be
+// entered) to the error display at its own boundary.
 void TDirectoryOutline::keyPressEvent(QKeyEvent* event)
+{
+    runHandler([this, event] { pressKey(event); });
+}
+
+void TDirectoryOutline::pressKey(QKeyEvent* event)
 {
     if (!m_selected) {
         QAbstractScrollArea::keyPressEvent(event);
@@ -503,9 +511,9 @@ void TDirectoryOutline::mouseReleaseEvent(QMouseEvent* event)
     const int row = rowAt(event->position().toPoint());
     const bool sameRow = row == m_pressedRow;
     m_pressedRow = -1;
-    if (row >= 0 && sameRow)
-        selectRow(row);
     event->accept();
+    if (row >= 0 && sameRow)
+        runHandler([this, row] { selectRow(row); });
 }
 
 void TDirectoryOutline::mouseDoubleClickEvent(QMouseEvent* event)
@@ -518,25 +526,29 @@ void TDirectoryOutline::mouseDoubleClickEvent(QMouseEvent* event)
     // its release; the pair toggles that entry.
     const int row = rowAt(event->position().toPoint());
     m_pressedRow = row;
-    if (row >= 0)
-        selectRow(row);
-    toggleRow(selectedRow());
     event->accept();
+    runHandler([this, row] {
+        if (row >= 0)
+            selectRow(row);
+        toggleRow(selectedRow());
+    });
 }
 
 // Each notch of the wheel moves the selection one entry, as the arrow keys do.
 void TDirectoryOutline::wheelEvent(QWheelEvent* event)
 {
     m_wheelRemainder += event->angleDelta().y();
-    while (m_wheelRemainder >= 120) {
-        m_wheelRemainder -= 120;
-        selectRow(selectedRow() - 1);
-    }
-    while (m_wheelRemainder <= -120) {
-        m_wheelRemainder += 120;
-        selectRow(selectedRow() + 1);
-    }
     event->accept();
+    runHandler([this] {
+        while (m_wheelRemainder >= 120) {
+            m_wheelRemainder -= 120;
+            selectRow(selectedRow() - 1);
+        }
+        while (m_wheelRemainder <= -120) {
+            m_wheelRemainder += 120;
+            selectRow(selectedRow() + 1);
+        }
+    });
 }
 
 int TDirectoryOutline::pageRows() const

@@ -105,6 +105,8 @@ protected:
     QSize viewportSizeHint() const override;
 
 private:
+    // What a key does (keyPressEvent hands its error on).
+    void pressKey(QKeyEvent* event);
     using Node = DirectoryTree::Node;
 
     // An entry's name as text, kept once it was laid out or asked for its

@@ -2,6 +2,7 @@
 #include "ui/tdirectoryoutlineaccessible.h"
 
 #include "ui/atspi_events.h"
+#include "ui/handler_errors.h"
 #include "ui/tdirectoryoutline.h"
 
 #include <QMetaObject>
@@ -237,7 +238,7 @@ QStringList TDirectoryOutlineRowAccessible::actionNames() const
 }
 
 // Carried out from the event loop, like a key: a directory that cannot be
-// entered is reported the way the window reports every error.
+// entered goes to the error display, as a key's error does.
 void TDirectoryOutlineRowAccessible::doAction(const QString& actionName)
 {
     if (!isValid())
@@ -248,7 +249,7 @@ void TDirectoryOutlineRowAccessible::doAction(const QString& actionName)
             m_outline.data(),
             [outline = m_outline, row] {
                 if (outline)
-                    outline->selectRow(row);
+                    runHandler([&outline, row] { outline->selectRow(row); });
             },
             Qt::QueuedConnection);
     } else if (actionName == toggleAction()) {
@@ -256,7 +257,7 @@ void TDirectoryOutlineRowAccessible::doAction(const QString& actionName)
             m_outline.data(),
             [outline = m_outline, row] {
                 if (outline)
-                    outline->toggleRow(row);
+                    runHandler([&outline, row] { outline->toggleRow(row); });
             },
             Qt::QueuedConnection);
     }
