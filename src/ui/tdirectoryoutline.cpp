@@ -217,8 +217,7 @@ struct SubDirectoryListing {
         std::vector<Found> found;
         const std::unique_ptr<platform::DirectoryEnumeration> enumeration = platform::newNativeEnumeration();
         platform::EnumerationGuard guard(*enumeration);
-        const std::string pattern = search::AppendPathDelimiter(root, separator) + "*.*";
-        auto step = enumeration->open(pattern, platform::attr::Directory);
+        auto step = enumeration->open(search::AppendPathDelimiter(root, separator), platform::attr::Directory);
         for (const auto& [name, id] : way) {
             if (step == platform::Outcome::Error)
                 break;

@@ -18,13 +18,10 @@ void twoPassSearch(const EnumerationFactory& newEnumeration, const std::string& 
     const std::string d = search::AppendPathDelimiter(directory, rules.separator);
     auto files = newEnumeration();
     auto subdirectories = newEnumeration();
-    // A mask holding a separator would make the file pass read another
-    // directory and list its names under this one; such a mask names no file.
-    const bool maskNamesAFile = mask.find_first_of(std::string("/") + rules.separator) == std::string::npos;
     // An entry that cannot be examined is neither listed nor entered.
-    for (auto step = maskNamesAFile ? files->open(d + mask, kFilePass) : platform::Outcome::End;
-         platform::listingGoesOn(step); step = files->next()) {
-        if (step == platform::Outcome::EntryError)
+    for (auto step = files->open(d, kFilePass); platform::listingGoesOn(step); step = files->next()) {
+        if (step == platform::Outcome::EntryError
+            || !referenceMatch(mask, files->entry().name, rules.separator, rules.letterCase))
             continue;
         std::string line = d + std::string(files->entry().name);
         if (rules.foldsCase) {
@@ -33,7 +30,7 @@ void twoPassSearch(const EnumerationFactory& newEnumeration, const std::string& 
         }
         out.push_back(line);
     }
-    for (auto step = subdirectories->open(d + "*.*", platform::attr::Directory); platform::listingGoesOn(step);
+    for (auto step = subdirectories->open(d, platform::attr::Directory); platform::listingGoesOn(step);
          step = subdirectories->next()) {
         const auto& entry = subdirectories->entry();
         if (step == platform::Outcome::Entry && (entry.attributes & platform::attr::Directory)
