@@ -137,18 +137,19 @@ BENCHMARK(BM_MaskSuffixRejects);
 BENCHMARK(BM_MaskGeneralRejects);
 
 // Every entry of one directory of 100,000 files, through the enumeration
-// interface the search uses ("*.*"), and with a mask filtering in it.
+// interface the search uses, and with the search's mask tested on each name.
 void enumerateLargeDirectory(benchmark::State& state, const char* mask)
 {
-    const std::string pattern = Scratch::instance().largeDirectory() + "/" + mask;
+    const std::string& directory = Scratch::instance().largeDirectory();
+    const zorvane::platform::Wildcard wildcard(mask);
     const auto enumeration = zorvane::platform::newNativeEnumeration();
     const auto wanted = zorvane::search::kFileWanted | zorvane::search::kSubdirectoryWanted;
     std::size_t entries = 0;
     for (auto _ : state) {
-        for (auto step = enumeration->open(pattern, wanted); step == zorvane::platform::Outcome::Entry;
+        for (auto step = enumeration->open(directory, wanted); step == zorvane::platform::Outcome::Entry;
              step = enumeration->next()) {
-            benchmark::DoNotOptimize(enumeration->entry().name.data());
-            ++entries;
+            if (wildcard.matches(enumeration->entry().name))
+                ++entries;
         }
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(entries));

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/error_display.h"
+#include "platform/utf8.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -14,10 +15,15 @@ std::string withPeriod(std::string_view message)
     std::string result(message);
     if (message.empty())
         return result;
-    // Back over UTF-8 continuation bytes (10xxxxxx) to the character's first.
+    // The last character is the well-formed UTF-8 sequence the message ends
+    // in, else its last byte alone (platform/utf8.h); at most four bytes back.
     std::size_t last = message.size() - 1;
-    while (last > 0 && (static_cast<unsigned char>(message[last]) & 0xC0) == 0x80)
-        --last;
+    for (std::size_t length = 2; length <= 4 && length <= message.size(); ++length) {
+        if (platform::wellFormedCharacterLength(message.substr(message.size() - length)) == length) {
+            last = message.size() - length;
+            break;
+        }
+    }
     if (static_cast<unsigned char>(message[last]) > 0x2E)
         result.push_back('.');
     return result;

@@ -11,8 +11,9 @@ class QWidget;
 namespace zorvane::app {
 
 // `message` with a period appended when it is not empty and the first byte
-// of its last UTF-8 character is above 0x2E ('.'): a message ending in a
-// letter, a digit, a colon or a multi-byte character gets one; one ending in
+// of its last character (a well-formed UTF-8 sequence, else one byte) is
+// above 0x2E ('.'): a message ending in a letter, a digit, a colon, a
+// multi-byte character or a byte that is no UTF-8 gets one; one ending in
 // '.', ',', '-', ')', '!' or a space does not.
 std::string withPeriod(std::string_view message);
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/terminal_text.h"
-#include "platform/letter_case.h"
 #include "platform/path_rules.h"
+#include "platform/utf8.h"
 
 namespace zorvane::cli {
 

@@ -66,13 +66,15 @@ class DirectoryEnumeration {
 public:
     virtual ~DirectoryEnumeration() = default;
 
-    // Closes every open level, then opens the directory part of `pattern`
-    // (a directory path, its separator, a name pattern in the wildcard
-    // dialect; "*.*" lists every entry) by its path, following a link there,
-    // as the only level, and reads its first entry that passes the filter of
-    // `wanted`. Entry or End: the directory is open as the current level.
-    // Error: it could not be opened or read, and nothing is open.
-    virtual Outcome open(std::string_view pattern, Attributes wanted) = 0;
+    // Closes every open level, then opens `directory` by its path, following
+    // a link there, as the only level, and reads its first entry that passes
+    // the filter of `wanted`; the listing gives every entry of it, whatever
+    // its name (matching names against a mask is the caller's). The path may
+    // end in a separator or not, "dir/" being "dir"; a root keeps its own
+    // ("/", "C:\"). An empty path names no directory. Entry or End: the
+    // directory is open as the current level. Error: it could not be opened
+    // or read, and nothing is open.
+    virtual Outcome open(std::string_view directory, Attributes wanted) = 0;
 
     // Opens `name`, which the current level's listing reported as a
     // directory with the identity `listed` (0: none given), relative to the

@@ -7,6 +7,8 @@
 // byte for byte as before.
 #pragma once
 
+#include "platform/utf8.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -49,11 +51,6 @@ inline bool isAscii(std::string_view text)
     }
     return true;
 }
-
-// Bytes of the well-formed UTF-8 character at the start of `text` (no
-// overlong forms, no surrogates, nothing past U+10FFFF), 0 when there is
-// none: the characters a system's converter takes without complaint.
-std::size_t wellFormedCharacterLength(std::string_view text);
 
 // Calls `run(piece)` for each longest run of well-formed UTF-8 characters
 // in `text` and `byte(piece)` for each single byte between them, in order.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wildcard.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 
@@ -12,27 +13,12 @@ bool isWildcard(char c)
     return c == '*' || c == '?';
 }
 
-// Bytes of the character starting at `at`: a well-formed UTF-8 sequence is one
-// character, every other byte stands for itself.
-std::size_t characterLength(std::string_view text, std::size_t at)
-{
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
-    if (length == 1 || at + length > text.size())
-        return 1;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80)
-            return 1;
-    }
-    return length;
-}
-
 // True when every byte of `text` belongs to a well-formed UTF-8 character:
 // then a match of its bytes in a name starts and ends between characters.
 bool isWellFormed(std::string_view text)
 {
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = characterLength(text, at);
+        const std::size_t length = characterLength(text.substr(at));
         if (length == 1 && static_cast<unsigned char>(text[at]) >= 0x80)
             return false;
         at += length;
@@ -44,7 +30,7 @@ bool isWellFormed(std::string_view text)
 // same length and the same bytes, ASCII letters without regard to case.
 bool sameCharacter(std::string_view pattern, std::size_t p, std::size_t length, std::string_view name, std::size_t n)
 {
-    if (characterLength(name, n) != length)
+    if (characterLength(name.substr(n)) != length)
         return false;
     for (std::size_t i = 0; i < length; ++i) {
         if (pattern[p + i] != lowerAscii(name[n + i]))
@@ -210,8 +196,9 @@ bool Wildcard::matchesAny(std::string_view name) const
 // Classic single-backtrack glob over characters: on a mismatch, let the
 // last '*' swallow one more character and retry from there. Patterns are
 // normalised, so a name of n bytes costs at most n times the pattern's
-// length. Both sides are cut into characters the same way (a well-formed
-// UTF-8 sequence, else one byte), so '*' and '?' never split one.
+// length. Both sides are cut into characters by the one rule of utf8.h (a
+// well-formed UTF-8 sequence, else one byte, as letter case cuts them), so
+// '*' and '?' never split one.
 bool Wildcard::matchGeneral(std::string_view pattern, std::string_view name)
 {
     std::size_t p = 0;
@@ -226,11 +213,11 @@ bool Wildcard::matchGeneral(std::string_view pattern, std::string_view name)
         }
         if (p < pattern.size() && pattern[p] == '?') {
             ++p;
-            n += characterLength(name, n);
+            n += characterLength(name.substr(n));
             continue;
         }
         if (p < pattern.size()) {
-            const std::size_t length = characterLength(pattern, p);
+            const std::size_t length = characterLength(pattern.substr(p));
             if (sameCharacter(pattern, p, length, name, n)) {
                 p += length;
                 n += length;
@@ -240,7 +227,7 @@ bool Wildcard::matchGeneral(std::string_view pattern, std::string_view name)
         if (starP == std::string_view::npos)
             return false;
         p = starP;
-        starN += characterLength(name, starN);
+        starN += characterLength(name.substr(starN));
         n = starN;
     }
     while (p < pattern.size() && pattern[p] == '*')

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The wildcard dialect of file masks, compiled once and then a pure test of
 // a name: '*' any run of characters (dots included), '?' exactly one
-// character, every other byte literal, ASCII letters without regard to case
+// character (as utf8.h cuts text into them), every other byte literal, ASCII letters without regard to case
 // and, given the system's LetterCase, every other letter too.
 #pragma once
 

@@ -53,9 +53,7 @@ void FileSearch::SearchDirectory(std::string_view directory)
     m_unexamined.clear();
 
     platform::EnumerationGuard guard(m_enumeration);
-    m_path.append("*.*");
     const platform::Outcome first = m_enumeration.open(m_path, kWalkWanted);
-    m_path.resize(m_startLength);
     if (first == platform::Outcome::Error)
         reportSkipped(m_enumeration.error(), true);
     else if (m_options.threads > 1)

@@ -99,15 +99,13 @@ struct SubDirectoryListing {
     DirectoryTree::EnumerationSource source;
     std::string root;
     std::vector<std::pair<std::string, platform::FileId>> way;
-    char separator;
 
     std::vector<Found> operator()() const
     {
         std::vector<Found> found;
         const std::unique_ptr<platform::DirectoryEnumeration> enumeration = source();
         platform::EnumerationGuard guard(*enumeration);
-        const std::string pattern = search::AppendPathDelimiter(root, separator) + "*.*";
-        auto step = enumeration->open(pattern, platform::attr::Directory);
+        auto step = enumeration->open(root, platform::attr::Directory);
         for (const auto& [name, id] : way) {
             if (step == platform::Outcome::Error)
                 break;
@@ -153,7 +151,7 @@ void DirectoryTree::read(Node* node)
     if (node->m_read)
         return;
 
-    SubDirectoryListing listing{m_source, m_root->m_name, {}, m_rules.separator};
+    SubDirectoryListing listing{m_source, m_root->m_name, {}};
     for (const platform::ListedDirectory& below : wayTo(node))
         listing.way.emplace_back(std::string(below.name), below.id);
     std::optional<std::vector<Found>> answer = platform::answerWithin(platform::kChosenVolumePatience, listing);

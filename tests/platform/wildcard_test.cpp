@@ -30,6 +30,8 @@ TEST_P(WildcardTest, MatchesAsTheDialectSays)
 {
     const auto& c = GetParam();
     EXPECT_EQ(Wildcard(c.mask, '/').matches(c.name), c.matches) << "mask '" << c.mask << "' name '" << c.name << "'";
+    // The tests' reference walk lists a directory and matches by this.
+    EXPECT_EQ(testing::referenceMatch(c.mask, c.name, '/'), c.matches) << "reference";
 }
 
 // clang-format off
@@ -72,6 +74,49 @@ INSTANTIATE_TEST_SUITE_P(Dialect, WildcardTest, ::testing::Values(
     MaskCase{"\xC3*", "\xC3\xA9t\xC3\xA9", false},
     MaskCase{"*\xA9", "caf\xC3\xA9", false},
     MaskCase{"*?*?*", "a", false},
+    // a sequence that is not well-formed UTF-8 (an overlong form, a
+    // surrogate, past U+10FFFF, cut short) is one character per byte, as
+    // letter case takes it
+    MaskCase{"?.pas", "\xED\xA0\x80.pas", false},
+    MaskCase{"???.pas", "\xED\xA0\x80.pas", true},
+    MaskCase{"?.pas", "\xC0\xAF.pas", false},
+    MaskCase{"??.pas", "\xC0\xAF.pas", true},
+    MaskCase{"?.pas", "\xE0\x80\xAF.pas", false},
+    MaskCase{"???.pas", "\xE0\x80\xAF.pas", true},
+    MaskCase{"?.pas", "\xF0\x8F\xBF\xBF.pas", false},
+    MaskCase{"????.pas", "\xF0\x8F\xBF\xBF.pas", true},
+    MaskCase{"?.pas", "\xF4\x90\x80\x80.pas", false},
+    MaskCase{"????.pas", "\xF4\x90\x80\x80.pas", true},
+    MaskCase{"?.pas", "\xF5\x80\x80\x80.pas", false},
+    MaskCase{"?.pas", "\xE2\x82.pas", false},
+    MaskCase{"??.pas", "\xE2\x82.pas", true},
+    MaskCase{"a?", "a\xF0\x9F\x98", false},
+    MaskCase{"a???", "a\xF0\x9F\x98", true},
+    // the highest code point, and the last ones before and after the
+    // surrogates, are one character each
+    MaskCase{"?.pas", "\xF4\x8F\xBF\xBF.pas", true},
+    MaskCase{"?.pas", "\xED\x9F\xBF.pas", true},
+    MaskCase{"?.pas", "\xEE\x80\x80.pas", true},
+    MaskCase{"?.pas", "\xE0\xA0\x80.pas", true},
+    // a surrogate's bytes in the mask are matched byte by byte, each
+    // byte a character of its own
+    MaskCase{"\xED\xA0\x80*", "\xED\xA0\x80x", true},
+    MaskCase{"\xED*", "\xED\xA0\x80", true},
+    MaskCase{"*\x80", "\xED\xA0\x80", true},
+    MaskCase{"\xED?\x80", "\xED\xA0\x80", true},
+    // the system's own listing took these as name patterns
+    MaskCase{"*.PAS", ".hidden.pas", true},
+    MaskCase{"*.PAS", "dangling.pas", true},
+    MaskCase{"*.PAS", "sub", false},
+    MaskCase{"*.none", "plain.pas", false},
+    MaskCase{"*.nothing", "Plain.PAS", false},
+    MaskCase{"*.pas", "Inner.txt", false},
+    MaskCase{"*.pas", "Archived.txt", false},
+    MaskCase{"PLAIN.pas", "Plain.PAS", true},
+    MaskCase{"subdir", "SubDir", true},
+    MaskCase{"HiddenDir", "HiddenDir", true},
+    MaskCase{"*Dir", "SubDir", true},
+    MaskCase{"*Dir", "Plain.PAS", false},
     // prefix and exact masks
     MaskCase{"read*", "README.txt", true},
     MaskCase{"read*", "rea", false},
@@ -137,8 +182,11 @@ TEST(WildcardReference, AgreesWithTheDefinitionOnRandomMasksAndNames)
 {
     // Small alphabets make collisions between wildcards, dots, case and
     // multi-byte characters likely.
-    const std::string maskBytes[] = {"*", "?", ".", "a", "A", "b", "\xC3", "\xA9", "\xC3\xA9", "/", "\\"};
-    const std::string nameBytes[] = {".", "a", "A", "b", "\xC3", "\xA9", "\xC3\xA9", "\xFF", "\\"};
+    const std::string maskBytes[] = {"*",    "?",        ".", "a",  "A",    "b",       "\xC3",
+                                     "\xA9", "\xC3\xA9", "/", "\\", "\xED", "\xA0\x80"};
+    const std::string nameBytes[] = {".",        "a",        "A",        "b",    "\xC3",
+                                     "\xA9",     "\xC3\xA9", "\xFF",     "\\",   "\xED\xA0\x80",
+                                     "\xC0\xAF", "\xE0\x80", "\xF4\x90", "\x80", "\xED\x9F\xBF"};
     std::mt19937 random(7);
     for (int round = 0; round < 20000; ++round) {
         std::string mask;
@@ -162,6 +210,7 @@ TEST_P(WildcardLetterCaseTest, MatchesEveryLetterWithoutRegardToCase)
     const auto& c = GetParam();
     const testing::TestLetterCase letters;
     EXPECT_EQ(Wildcard(c.mask, '\\', &letters).matches(c.name), c.matches);
+    EXPECT_EQ(testing::referenceMatch(c.mask, c.name, '\\', &letters), c.matches) << "reference";
 }
 
 // clang-format off
@@ -188,6 +237,10 @@ INSTANTIATE_TEST_SUITE_P(BeyondAscii, WildcardLetterCaseTest, ::testing::Values(
     MaskCase{"\xE4\xB8\xAD*", "x.pas", false},
     MaskCase{"\xE4\xB8\xAD*", "?.pas", false},
     // a name that is not valid UTF-8: its letters fold, its other bytes stay
+    // one character each
+    MaskCase{"?\xC3\x89.pas", "\xED\xA0\x80\xC3\xA9.PAS", false},
+    MaskCase{"???\xC3\x89.pas", "\xED\xA0\x80\xC3\xA9.PAS", true},
+    MaskCase{"??\xC3\x89", "\xC0\xAF\xC3\xA9", true},
     MaskCase{"\xC3\x89*", "\xC3\xA9\xFF", true},
     MaskCase{"*.PAS", "\xFF\xC3\xA9.pas", true},
     MaskCase{"\xFF\xC3\x89", "\xFF\xC3\xA9", true},

@@ -199,9 +199,9 @@ TEST(SearchWalk, EveryReadableDirectoryIsWalkedWhateverTheMask)
 // Records what the search asks to open, and finds nothing.
 class RecordingEnumeration final : public platform::DirectoryEnumeration {
 public:
-    platform::Outcome open(std::string_view pattern, platform::Attributes) override
+    platform::Outcome open(std::string_view directory, platform::Attributes) override
     {
-        patterns.emplace_back(pattern);
+        directories.emplace_back(directory);
         return platform::Outcome::End;
     }
     platform::Outcome openChild(std::string_view, platform::FileId, platform::Attributes) override
@@ -213,7 +213,7 @@ public:
     void close() noexcept override {}
     const platform::DirectoryEntry& entry() const override { return m_entry; }
     std::error_code error() const override { return {}; }
-    Lines patterns;
+    Lines directories;
 
 private:
     platform::DirectoryEntry m_entry;
@@ -225,9 +225,9 @@ TEST(SearchWalk, AnEmptyStartDirectoryIsNotTheRoot)
     VectorSink sink;
     FileSearch search(enumeration, sink, "*", kWindowsPathRules);
     search.SearchDirectory("");
-    EXPECT_TRUE(enumeration.patterns.empty());
+    EXPECT_TRUE(enumeration.directories.empty());
     search.SearchDirectory("C:\\");
-    EXPECT_EQ(enumeration.patterns, Lines{"C:\\*.*"});
+    EXPECT_EQ(enumeration.directories, Lines{"C:\\"});
 }
 
 // Lines and reports in the order the walk gives them.

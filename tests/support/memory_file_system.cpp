@@ -2,7 +2,6 @@
 #include "support/memory_file_system.h"
 
 #include "platform/ascii_case.h"
-#include "platform/wildcard.h"
 
 #include <stdexcept>
 
@@ -51,19 +50,18 @@ public:
     explicit MemoryEnumeration(MemoryFileSystem& fileSystem) : m_fileSystem(fileSystem), m_state(fileSystem.m_state) {}
     ~MemoryEnumeration() override { close(); }
 
-    Outcome open(std::string_view pattern, Attributes wanted) override
+    Outcome open(std::string_view directory, Attributes wanted) override
     {
         close();
-        const auto slash = pattern.rfind('\\');
-        if (slash == std::string_view::npos)
-            return fail(std::errc::no_such_file_or_directory);
-        MemoryFileSystem::Node* directory = nullptr;
+        MemoryFileSystem::Node* node = nullptr;
         try {
-            directory = &m_fileSystem.nodeFor(pattern.substr(0, slash), false);
+            node = &m_fileSystem.nodeFor(directory, false);
         } catch (const std::out_of_range&) {
             return fail(std::errc::no_such_file_or_directory);
         }
-        return enter(*directory, pattern.substr(slash + 1), wanted);
+        if (!(node->attributes & platform::attr::Directory))
+            return fail(std::errc::not_a_directory);
+        return enter(*node, wanted);
     }
 
     Outcome openChild(std::string_view name, platform::FileId, Attributes wanted) override
@@ -137,7 +135,7 @@ private:
                 if (!(child.attributes & platform::attr::Directory))
                     return fail(platform::changedDuringWalk());
                 const std::size_t depth = m_levels.size();
-                const Outcome first = enter(child, "*.*", wanted);
+                const Outcome first = enter(child, wanted);
                 // A child unreadable from its first entry on leaves the
                 // current level as it was.
                 if (first == Outcome::Error && m_levels.size() > depth) {
@@ -157,13 +155,12 @@ private:
     }
     Outcome fail(std::errc error) { return fail(std::make_error_code(error)); }
 
-    // Makes `directory` the current level and lists the entries that match
-    // `pattern` and pass the filter, as far as the directory can be read.
-    Outcome enter(MemoryFileSystem::Node& directory, std::string_view pattern, Attributes wanted)
+    // Makes `directory` the current level and lists the entries that pass
+    // the filter, as far as the directory can be read.
+    Outcome enter(MemoryFileSystem::Node& directory, Attributes wanted)
     {
         if (directory.unreadable)
             return fail(std::errc::permission_denied);
-        const platform::Wildcard names(pattern, '\\');
         m_entries.clear();
         m_index = 0;
         m_broken = false;
@@ -173,7 +170,7 @@ private:
                 m_broken = true;
                 m_brokenError = std::make_error_code(directory.breakError);
             }
-            if (!m_broken && names.matches(name) && platform::passesFilter(attributes, wanted))
+            if (!m_broken && platform::passesFilter(attributes, wanted))
                 m_entries.push_back({name, attributes});
         };
         if (&directory != &m_state->root) {

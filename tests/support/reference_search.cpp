@@ -2,7 +2,7 @@
 #include "support/reference_search.h"
 
 #include "platform/ascii_case.h"
-#include "platform/wildcard.h"
+#include "platform/utf8.h"
 #include "search/file_search.h"
 
 namespace zorvane::testing {
@@ -18,13 +18,10 @@ void twoPassSearch(const EnumerationFactory& newEnumeration, const std::string& 
     const std::string d = search::AppendPathDelimiter(directory, rules.separator);
     auto files = newEnumeration();
     auto subdirectories = newEnumeration();
-    // A mask holding a separator would make the file pass read another
-    // directory and list its names under this one; such a mask names no file.
-    const bool maskNamesAFile = mask.find_first_of(std::string("/") + rules.separator) == std::string::npos;
     // An entry that cannot be examined is neither listed nor entered.
-    for (auto step = maskNamesAFile ? files->open(d + mask, kFilePass) : platform::Outcome::End;
-         platform::listingGoesOn(step); step = files->next()) {
-        if (step == platform::Outcome::EntryError)
+    for (auto step = files->open(d, kFilePass); platform::listingGoesOn(step); step = files->next()) {
+        if (step == platform::Outcome::EntryError
+            || !referenceMatch(mask, files->entry().name, rules.separator, rules.letterCase))
             continue;
         std::string line = d + std::string(files->entry().name);
         if (rules.foldsCase) {
@@ -33,7 +30,7 @@ void twoPassSearch(const EnumerationFactory& newEnumeration, const std::string& 
         }
         out.push_back(line);
     }
-    for (auto step = subdirectories->open(d + "*.*", platform::attr::Directory); platform::listingGoesOn(step);
+    for (auto step = subdirectories->open(d, platform::attr::Directory); platform::listingGoesOn(step);
          step = subdirectories->next()) {
         const auto& entry = subdirectories->entry();
         if (step == platform::Outcome::Entry && (entry.attributes & platform::attr::Directory)
@@ -44,31 +41,13 @@ void twoPassSearch(const EnumerationFactory& newEnumeration, const std::string& 
 
 namespace {
 
-// One character of a name: a well-formed UTF-8 sequence, else one byte.
-std::size_t step(std::string_view name, std::size_t at)
-{
-    const auto lead = static_cast<unsigned char>(name[at]);
-    std::size_t length = 1;
-    if (lead >= 0xC2 && lead < 0xE0)
-        length = 2;
-    else if (lead >= 0xE0 && lead < 0xF0)
-        length = 3;
-    else if (lead >= 0xF0 && lead < 0xF5)
-        length = 4;
-    if (at + length > name.size())
-        return 1;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(name[at + i]) & 0xC0) != 0x80)
-            return 1;
-    }
-    return length;
-}
-
 std::vector<std::string_view> characters(std::string_view text)
 {
     std::vector<std::string_view> out;
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = step(text, at);
+        // A well-formed UTF-8 sequence, else one byte: the rule letter case
+        // cuts names by too.
+        const std::size_t length = platform::characterLength(text.substr(at));
         out.push_back(text.substr(at, length));
         at += length;
     }
@@ -103,10 +82,19 @@ bool glob(std::string_view pattern, std::string_view name)
 
 }  // namespace
 
-bool referenceMatch(std::string_view mask, std::string_view name, char separator)
+bool referenceMatch(std::string_view mask, std::string_view name, char separator,
+                    const platform::LetterCase* letterCase)
 {
     if (mask.empty() || mask.find('/') != std::string_view::npos || mask.find(separator) != std::string_view::npos)
         return false;
+    if (letterCase != nullptr) {
+        // Both in the form in which the system takes two names for one.
+        std::string foldedMask;
+        std::string foldedName;
+        letterCase->fold(mask, foldedMask);
+        letterCase->fold(name, foldedName);
+        return referenceMatch(foldedMask, foldedName, separator, nullptr);
+    }
     if (mask.back() == '.') {
         const auto kept = mask.find_last_not_of('.');
         if (kept == std::string_view::npos || name.find('.') != std::string_view::npos)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/directory_enumeration.h"
+#include "platform/letter_case.h"
 #include "platform/path_rules.h"
 
 #include <functional>
@@ -16,15 +17,17 @@ namespace zorvane::testing {
 
 using EnumerationFactory = std::function<std::unique_ptr<platform::DirectoryEnumeration>()>;
 
-// The walk as first described, with two enumerations per level: a file pass
-// over directory-plus-mask with the wanted set Hidden | System | Device, then
-// a pass over "*.*" with the wanted set Directory entering every directory
-// but "." and ".." and links. The enumeration matches the mask here.
+// The walk as first described, with two enumerations of each directory: a
+// file pass with the wanted set Hidden | System | Device listing the names
+// referenceMatch takes (with the rules' letter case), then a pass with the
+// wanted set Directory entering every directory but "." and ".." and links.
 void twoPassSearch(const EnumerationFactory& newEnumeration, const std::string& directory, const std::string& mask,
                    platform::PathRules rules, std::vector<std::string>& out);
 
 // The wildcard dialect by its definition, by dynamic programming over every
-// pair of positions; no normalisation, no fast paths.
-bool referenceMatch(std::string_view mask, std::string_view name, char separator);
+// pair of positions; no normalisation, no fast paths. With a `letterCase`,
+// mask and name are compared in its folded form.
+bool referenceMatch(std::string_view mask, std::string_view name, char separator,
+                    const platform::LetterCase* letterCase = nullptr);
 
 }  // namespace zorvane::testing

@@ -82,6 +82,7 @@ private slots:
         QTest::newRow("full-width full stop") << QByteArray("完成。") << QByteArray("完成。.");
         QTest::newRow("four-byte character") << QByteArray("a𝔸") << QByteArray("a𝔸.");
         QTest::newRow("lone continuation byte") << QByteArray("\x80") << QByteArray("\x80.");
+        QTest::newRow("period, then a byte that is no UTF-8") << QByteArray("Done.\x80") << QByteArray("Done.\x80.");
     }
 
     void period()

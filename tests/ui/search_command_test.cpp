@@ -77,13 +77,13 @@ private:
 
 // What one open of a directory saw of the cursor.
 struct OpenSeen {
-    std::string pattern;
+    std::string what;
     int cursorSetting;
     int overrideShape;  // -1: no override cursor
 };
 
 // Passes everything on to the system's enumeration and notes each directory
-// opened (the start by its pattern, the others by their names); can run the
+// opened (the start by its path, the others by their names); can run the
 // program out of memory right after the Nth open.
 class WatchingEnumeration final : public DirectoryEnumeration {
 public:
@@ -92,9 +92,9 @@ public:
     {
     }
 
-    Outcome open(std::string_view pattern, zorvane::platform::Attributes wanted) override
+    Outcome open(std::string_view directory, zorvane::platform::Attributes wanted) override
     {
-        return watch(pattern, [&] { return m_inner->open(pattern, wanted); });
+        return watch(directory, [&] { return m_inner->open(directory, wanted); });
     }
     Outcome openChild(std::string_view name, zorvane::platform::FileId listed,
                       zorvane::platform::Attributes wanted) override
@@ -126,10 +126,10 @@ private:
 // A drive root "/" holding Readme.TXT and sub/Main.PAS, nothing else.
 class RootEnumeration final : public DirectoryEnumeration {
 public:
-    Outcome open(std::string_view pattern, zorvane::platform::Attributes wanted) override
+    Outcome open(std::string_view directory, zorvane::platform::Attributes wanted) override
     {
         using namespace zorvane::platform;
-        if (pattern != "/*.*")
+        if (directory != "/")
             return Outcome::Error;
         return list(
             {{".", attr::Directory}, {"..", attr::Directory}, {"Readme.TXT", attr::Archive}, {"sub", attr::Directory}},

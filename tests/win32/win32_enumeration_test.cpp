@@ -34,9 +34,9 @@ Seen listFrom(DirectoryEnumeration& enumeration, Outcome step)
     return seen;
 }
 
-Seen listAll(DirectoryEnumeration& enumeration, const std::string& pattern, Attributes wanted)
+Seen listAll(DirectoryEnumeration& enumeration, const std::string& directory, Attributes wanted)
 {
-    return listFrom(enumeration, enumeration.open(pattern, wanted));
+    return listFrom(enumeration, enumeration.open(directory, wanted));
 }
 
 std::string names(const Seen& seen)
@@ -82,26 +82,26 @@ protected:
 TEST_F(Win32EnumerationTest, ReportsTheSystemsAttributeBits)
 {
     using namespace attr;
-    EXPECT_EQ(special(listAll(*enumeration, tree.root() + "\\*.*", 0xFF)), (Seen{{".", Directory},
-                                                                                 {"..", Directory},
-                                                                                 {"Plain.PAS", 0},
-                                                                                 {"ReadOnly.pas", ReadOnly},
-                                                                                 {"Hidden.pas", Hidden},
-                                                                                 {"System.pas", System},
-                                                                                 {"Both.pas", Hidden | System},
-                                                                                 {"Archived.txt", 0},
-                                                                                 {"SubDir", Directory},
-                                                                                 {"HiddenDir", Directory | Hidden},
-                                                                                 {"SystemDir", Directory | System}}));
-    EXPECT_EQ(listAll(*enumeration, tree.root() + "\\Archived.txt", kFilePass).at("Archived.txt") & Archive, Archive);
+    EXPECT_EQ(special(listAll(*enumeration, tree.root(), 0xFF)), (Seen{{".", Directory},
+                                                                       {"..", Directory},
+                                                                       {"Plain.PAS", 0},
+                                                                       {"ReadOnly.pas", ReadOnly},
+                                                                       {"Hidden.pas", Hidden},
+                                                                       {"System.pas", System},
+                                                                       {"Both.pas", Hidden | System},
+                                                                       {"Archived.txt", 0},
+                                                                       {"SubDir", Directory},
+                                                                       {"HiddenDir", Directory | Hidden},
+                                                                       {"SystemDir", Directory | System}}));
+    EXPECT_EQ(listAll(*enumeration, tree.root(), kFilePass).at("Archived.txt") & Archive, Archive);
     // Windows listings give no identity.
-    ASSERT_EQ(enumeration->open(tree.root() + "\\*.*", kEveryEntry), Outcome::Entry);
+    ASSERT_EQ(enumeration->open(tree.root(), kEveryEntry), Outcome::Entry);
     EXPECT_EQ(enumeration->entry().id, 0u);
 }
 
 TEST_F(Win32EnumerationTest, AppliesTheFilterOfTheWantedSet)
 {
-    auto listed = [&](Attributes wanted) { return names(listAll(*enumeration, tree.root() + "\\*.*", wanted)); };
+    auto listed = [&](Attributes wanted) { return names(listAll(*enumeration, tree.root(), wanted)); };
     // kFilePass, the file pass: no directories; hidden and system files pass.
     EXPECT_EQ(listed(kFilePass), "Archived.txt Both.pas Hidden.pas Plain.PAS ReadOnly.pas System.pas ");
     // 0x10, the subdirectory pass: nothing hidden or system, directory or not.
@@ -115,48 +115,47 @@ TEST_F(Win32EnumerationTest, AppliesTheFilterOfTheWantedSet)
     EXPECT_EQ(listed(0xE1), "Archived.txt Plain.PAS ReadOnly.pas ");
 }
 
-TEST_F(Win32EnumerationTest, TheSystemMatchesThePatternWithoutRegardToCase)
-{
-    EXPECT_EQ(listAll(*enumeration, tree.root() + "\\*.pas", kFilePass).size(), 5u);
-    EXPECT_EQ(listAll(*enumeration, tree.root() + "\\PLAIN.pas", kFilePass).count("Plain.PAS"), 1u);
-    EXPECT_EQ(listAll(*enumeration, tree.root() + "\\subdir", 0x10).count("SubDir"), 1u);
-}
-
 TEST_F(Win32EnumerationTest, OpenTellsTheEndFromAnError)
 {
     tree.file("SubDir\\Inner.txt");
+    tree.dir("Empty");
     struct Row {
-        std::string pattern;
+        std::string directory;
         Attributes wanted;
         Outcome outcome;
         std::error_code error;  // for Error
     };
     const Row rows[] = {
-        // An existing directory where nothing matches, or nothing passes the filter.
-        {tree.root() + "\\*.nothing", kEveryEntry, Outcome::End, {}},
-        {tree.path("SubDir\\*.pas"), kEveryEntry, Outcome::End, {}},
-        {tree.root() + "\\HiddenDir", 0x10, Outcome::End, {}},
-        {tree.root() + "\\*Dir", kFilePass, Outcome::End, {}},
-        {tree.root() + "\\", kEveryEntry, Outcome::End, {}},  // an empty name pattern names nothing
-        // No such directory, at the end of the path or before it.
-        {tree.path("Missing\\*.*"), kEveryEntry, Outcome::Error, win32Error(ERROR_PATH_NOT_FOUND)},
-        {tree.path("Missing\\Deeper\\*.*"), kEveryEntry, Outcome::Error, win32Error(ERROR_PATH_NOT_FOUND)},
+        // With or without a trailing separator, either one.
+        {tree.root(), kEveryEntry, Outcome::Entry, {}},
+        {tree.root() + "\\", kEveryEntry, Outcome::Entry, {}},
+        {tree.root() + "/", kEveryEntry, Outcome::Entry, {}},
+        {tree.path("SubDir\\"), kFilePass, Outcome::Entry, {}},
+        // An existing directory where nothing passes the filter.
+        {tree.path("Empty"), kFilePass, Outcome::End, {}},
+        // No such directory, at the end of the path or before it; no path at all.
+        {tree.path("Missing"), kEveryEntry, Outcome::Error, win32Error(ERROR_PATH_NOT_FOUND)},
+        {tree.path("Missing\\"), kEveryEntry, Outcome::Error, win32Error(ERROR_PATH_NOT_FOUND)},
+        {tree.path("Missing\\Deeper"), kEveryEntry, Outcome::Error, win32Error(ERROR_PATH_NOT_FOUND)},
+        {"", kEveryEntry, Outcome::Error, win32Error(ERROR_PATH_NOT_FOUND)},
         // A file used as a directory.
-        {tree.path("Plain.PAS\\*.*"), kEveryEntry, Outcome::Error, win32Error(ERROR_DIRECTORY)},
+        {tree.path("Plain.PAS"), kEveryEntry, Outcome::Error, win32Error(ERROR_DIRECTORY)},
+        {tree.path("Plain.PAS\\"), kEveryEntry, Outcome::Error, win32Error(ERROR_DIRECTORY)},
         // A NUL inside, which would end the path early.
-        {tree.root() + std::string("\\*\0.*", 5), kEveryEntry, Outcome::Error, win32Error(ERROR_INVALID_NAME)},
+        {tree.root() + std::string("\\\0x", 3), kEveryEntry, Outcome::Error, win32Error(ERROR_INVALID_NAME)},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(enumeration->open(row.pattern, row.wanted), row.outcome) << row.pattern;
+        EXPECT_EQ(enumeration->open(row.directory, row.wanted), row.outcome) << row.directory;
         if (row.outcome == Outcome::Error) {
-            EXPECT_EQ(enumeration->error(), row.error) << row.pattern << ": " << enumeration->error().message();
+            EXPECT_EQ(enumeration->error(), row.error) << row.directory << ": " << enumeration->error().message();
+            EXPECT_EQ(enumeration->next(), Outcome::End) << row.directory;
         }
-        EXPECT_EQ(enumeration->next(), Outcome::End) << row.pattern;
+        enumeration->close();
     }
 
     // A name longer than any a file system takes fails; which code the
     // system gives for it differs between Windows versions.
-    EXPECT_EQ(enumeration->open(tree.root() + "\\" + std::string(300, 'a') + "\\*.*", kEveryEntry), Outcome::Error);
+    EXPECT_EQ(enumeration->open(tree.root() + "\\" + std::string(300, 'a'), kEveryEntry), Outcome::Error);
     EXPECT_EQ(enumeration->error().category(), std::system_category());
     EXPECT_NE(enumeration->error().value(), 0);
 }
@@ -179,7 +178,7 @@ TEST_F(Win32EnumerationTest, OpenChildGoesDownOneListedNameAndCloseChildComesBac
     tree.file("SubDir\\Inner.txt");
     tree.file("SubDir\\Deeper\\Leaf.txt");
     tree.dir("Empty");
-    ASSERT_EQ(enumeration->open(tree.root() + "\\*.*", kEveryEntry), Outcome::Entry);
+    ASSERT_EQ(enumeration->open(tree.root(), kEveryEntry), Outcome::Entry);
 
     EXPECT_EQ(names(listFrom(*enumeration, enumeration->openChild("SubDir", 0, kFilePass))), "Inner.txt ");
     EXPECT_EQ(names(listFrom(*enumeration, enumeration->openChild("Deeper", 0, kEveryEntry))), ". .. Leaf.txt ");
@@ -235,16 +234,16 @@ TEST_F(Win32EnumerationTest, CloseIsSafeAtAnyTimeAndOpenStartsAfresh)
         EXPECT_EQ(fresh->next(), Outcome::End);
         EXPECT_EQ(fresh->openChild("SubDir", 0, kEveryEntry), Outcome::Error);
     }
-    ASSERT_EQ(enumeration->open(tree.root() + "\\*.*", kEveryEntry), Outcome::Entry);
+    ASSERT_EQ(enumeration->open(tree.root(), kEveryEntry), Outcome::Entry);
     enumeration->close();
     enumeration->close();
     EXPECT_EQ(enumeration->next(), Outcome::End);
     EXPECT_EQ(enumeration->openChild("SubDir", 0, kEveryEntry), Outcome::Error);
 
     // Opening an open enumeration closes every level of the first walk.
-    ASSERT_EQ(enumeration->open(tree.root() + "\\*.*", kEveryEntry), Outcome::Entry);
+    ASSERT_EQ(enumeration->open(tree.root(), kEveryEntry), Outcome::Entry);
     ASSERT_EQ(enumeration->openChild("SubDir", 0, kEveryEntry), Outcome::Entry);
-    ASSERT_EQ(enumeration->open(other.root() + "\\*.*", kFilePass), Outcome::Entry);
+    ASSERT_EQ(enumeration->open(other.root(), kFilePass), Outcome::Entry);
     EXPECT_EQ(enumeration->entry().name, "Only.pas");
     EXPECT_EQ(enumeration->next(), Outcome::End);
     EXPECT_EQ(enumeration->next(), Outcome::End);
@@ -252,7 +251,7 @@ TEST_F(Win32EnumerationTest, CloseIsSafeAtAnyTimeAndOpenStartsAfresh)
 
     // Every handle is released: the walked tree can be removed while the
     // object lives.
-    ASSERT_EQ(enumeration->open(other.root() + "\\*.*", kEveryEntry), Outcome::Entry);
+    ASSERT_EQ(enumeration->open(other.root(), kEveryEntry), Outcome::Entry);
     ASSERT_EQ(enumeration->openChild("Below", 0, kFilePass), Outcome::Entry);
     enumeration->close();
     EXPECT_TRUE(::DeleteFileA(other.path("Below\\Deep.pas").c_str()));
@@ -284,7 +283,7 @@ TEST_F(Win32EnumerationTest, HoldsEveryLevelOfTheWalkUntilItLeavesIt)
         return true;
     };
 
-    ASSERT_EQ(enumeration->open(tree.root() + "\\*.*", kEveryEntry), Outcome::Entry);
+    ASSERT_EQ(enumeration->open(tree.root(), kEveryEntry), Outcome::Entry);
     ASSERT_EQ(enumeration->openChild("Sibling", 0, kEveryEntry), Outcome::Entry);
     EXPECT_FALSE(removable("Sibling"));
     enumeration->closeChild();
@@ -320,7 +319,7 @@ TEST(Win32EnumerationNames, ANameEndingInADotOrASpaceIsEnteredAsItself)
         ::CloseHandle(file);
     }
     auto enumeration = newNativeEnumeration();
-    ASSERT_EQ(enumeration->open(tree.root() + "\\*.*", 0x10), Outcome::Entry);
+    ASSERT_EQ(enumeration->open(tree.root(), 0x10), Outcome::Entry);
     for (const std::string name : {"Trail.", "Trail ", "Trail"}) {
         const Seen seen = listFrom(*enumeration, enumeration->openChild(name, 0, kFilePass));
         EXPECT_EQ(names(seen), name == "Trail" ? "plain.txt " : "own.txt ") << "'" << name << "'";

@@ -154,8 +154,13 @@ TEST_F(Win32SearchTest, AJunctionIsNotEntered)
     if (!makeJunction(tree.path("Loop"), tree.root()))
         GTEST_SKIP() << "this system cannot make a junction (error " << ::GetLastError() << ")";
     auto enumeration = platform::newNativeEnumeration();
-    ASSERT_EQ(enumeration->open(tree.path("Loop"), 0x10), platform::Outcome::Entry);
-    EXPECT_EQ(enumeration->entry().attributes & (platform::attr::Directory | platform::attr::ReparsePoint),
+    platform::Attributes loop = 0;
+    for (auto step = enumeration->open(tree.root(), 0x10); step == platform::Outcome::Entry;
+         step = enumeration->next()) {
+        if (enumeration->entry().name == "Loop")
+            loop = enumeration->entry().attributes;
+    }
+    EXPECT_EQ(loop & (platform::attr::Directory | platform::attr::ReparsePoint),
               platform::attr::Directory | platform::attr::ReparsePoint);
     enumeration->close();
     EXPECT_EQ(search(tree.root(), "top.pas"), Lines{r + "\\top.pas"});
@@ -403,7 +408,7 @@ TEST_P(Win32ReplacedDirectoryTest, TheEnumerationDoesNotOpenIt)
 {
     auto enumeration = platform::newNativeEnumeration();
     bool listed = false;
-    for (auto step = enumeration->open(tree.root() + "\\*.*", 0x56); step == Outcome::Entry; step = enumeration->next())
+    for (auto step = enumeration->open(tree.root(), 0x56); step == Outcome::Entry; step = enumeration->next())
         listed = listed || enumeration->entry().name == "Victim";
     ASSERT_TRUE(listed);
     replace();

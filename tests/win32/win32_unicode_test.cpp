@@ -549,7 +549,7 @@ TEST(Win32WideText, EveryUnitHasAFormAndEveryFormOneMeaning)
     // The walk refuses such a name too, rather than reaching another folder.
     Win32TestTree tree;
     auto enumeration = platform::newNativeEnumeration();
-    EXPECT_EQ(enumeration->open(tree.root() + "\\Bad\xFF\\*.*", platform::attr::Directory), platform::Outcome::Error);
+    EXPECT_EQ(enumeration->open(tree.root() + "\\Bad\xFF", platform::attr::Directory), platform::Outcome::Error);
     EXPECT_EQ(enumeration->error().value(), ERROR_INVALID_NAME);
 }
 

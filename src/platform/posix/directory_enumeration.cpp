@@ -13,7 +13,6 @@
 #include "platform/posix/directory_opening.h"
 #include "platform/posix/directory_reader.h"
 #include "platform/process_limits.h"
-#include "platform/wildcard.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -82,16 +81,13 @@ class PosixDirectoryEnumeration final : public DirectoryEnumeration {
 public:
     explicit PosixDirectoryEnumeration(std::size_t keptDirectories) : m_wantedKept(keptDirectories) {}
 
-    Outcome open(std::string_view pattern, Attributes wanted) override
+    Outcome open(std::string_view directory, Attributes wanted) override
     {
         close();
-        const auto slash = pattern.rfind('/');
-        std::string_view namePattern = pattern;
-        std::string directory(".");
-        if (slash != std::string_view::npos) {
-            directory.assign(pattern.substr(0, slash == 0 ? 1 : slash));
-            namePattern = pattern.substr(slash + 1);
-        }
+        // "" is no path: the system would refuse it too, but not every
+        // system with ENOENT.
+        if (directory.empty())
+            return fail(systemError(ENOENT));
         FileDescriptor fd = openDirectoryPath(directory, kDirectoryFlags);
         if (!fd.valid())
             return fail(systemError(errno));
@@ -100,13 +96,6 @@ public:
             return fail(systemError(errno));
         m_levels.push_back(Level{std::move(fd), *identity, 0, 0});
         m_openCount = 1;
-
-        if (namePattern == "*" || namePattern == "*.*")
-            m_pattern.reset();
-        else
-            m_pattern.emplace(namePattern, '/');
-        if (m_pattern && m_pattern->matchesNothing())
-            return Outcome::End;
         return startListing(wanted);
     }
 
@@ -132,7 +121,6 @@ public:
         m_names.append(name);
         ++m_openCount;
         keepWithinBound();
-        m_pattern.reset();
         const Outcome first = startListing(wanted);
         if (first == Outcome::Error) {
             // Unreadable from its first entry on: the walk stays on the
@@ -226,7 +214,6 @@ public:
             return fail(error);
         m_levels.push_back(Level{std::move(opened.fd), opened.identity, 0, 0});
         m_openCount = 1;
-        m_pattern.reset();
         return startListing(wanted);
     }
 
@@ -383,15 +370,6 @@ private:
     std::optional<Outcome> accept(const ListedEntry& listed)
     {
         const std::string_view name(listed.name);
-        // Only a start directory opened with a name pattern other than "*"
-        // or "*.*" has one; it is tested before the type of a link or of an
-        // entry the listing gives no type for is looked up with fstatat. The
-        // search and the tree list every name: for them each such entry
-        // costs an fstatat here, and the search's mask is tested after this
-        // returns, since subdirectories must be listed whatever their names.
-        if (m_pattern && !m_pattern->matches(name))
-            return std::nullopt;
-
         Attributes attributes = name[0] == '.' ? attr::Hidden : 0;
         if (listed.type == ListedType::Directory) {
             attributes |= attr::Directory;
@@ -471,7 +449,6 @@ private:
     FileDescriptor m_wayUp;
     std::size_t m_wayUpLevel = 0;
 
-    std::optional<Wildcard> m_pattern;
     Attributes m_wanted = 0;
     DirectoryEntry m_entry;
     std::error_code m_error;

@@ -231,32 +231,25 @@ bool isEntryName(std::string_view name)
 
 class Win32DirectoryEnumeration final : public DirectoryEnumeration {
 public:
-    Outcome open(std::string_view pattern, Attributes wanted) override
+    Outcome open(std::string_view directory, Attributes wanted) override
     {
         close();
         // A NUL would end the path early and name another directory.
-        if (pattern.find('\0') != std::string_view::npos)
+        if (directory.find('\0') != std::string_view::npos)
+            return fail(systemError(ERROR_INVALID_NAME));
+        if (directory.empty())
+            return fail(systemError(ERROR_PATH_NOT_FOUND));
+
+        // Trailing separators go, but not a root's ("\", "C:\", "\\?\C:\"):
+        // without it, it would name another directory.
+        std::string_view path = directory;
+        while (path.size() > 1 && (path.back() == '\\' || path.back() == '/') && path[path.size() - 2] != ':')
+            path.remove_suffix(1);
+        std::wstring wide;
+        if (!appendWideText(path, wide))
             return fail(systemError(ERROR_INVALID_NAME));
 
-        // The directory part keeps its separator where it is a root ("\",
-        // "C:\", "\\?\C:\"): without it, it would name another directory.
-        std::string_view directoryPart = ".";
-        std::string_view namePattern = pattern;
-        const auto separator = pattern.find_last_of("\\/");
-        if (separator != std::string_view::npos) {
-            const bool root = separator == 0 || pattern[separator - 1] == ':';
-            directoryPart = pattern.substr(0, root ? separator + 1 : separator);
-            namePattern = pattern.substr(separator + 1);
-        } else if (pattern.size() >= 2 && pattern[1] == ':') {
-            directoryPart = pattern.substr(0, 2);  // "C:name": the current directory of that drive
-            namePattern = pattern.substr(2);
-        }
-        std::wstring directory;
-        std::wstring names;
-        if (!appendWideText(directoryPart, directory) || !appendWideText(namePattern, names))
-            return fail(systemError(ERROR_INVALID_NAME));
-
-        DirectoryHandle handle = holdDirectory(directory, true);
+        DirectoryHandle handle = holdDirectory(wide, true);
         if (!handle.valid())
             return fail(directoryOpenError(::GetLastError()));
         Attributes attributes = 0;
@@ -267,9 +260,9 @@ public:
 
         m_path = finalPathOf(handle.get());
         if (m_path.empty())
-            m_path = directory;
+            m_path = std::move(wide);
         m_levels.push_back(Level{std::move(handle), m_path.size()});
-        const Outcome first = startListing(names, wanted);
+        const Outcome first = startListing(wanted);
         if (first == Outcome::Error)
             close();
         return first;
@@ -296,7 +289,7 @@ public:
         }
 
         m_levels.push_back(Level{std::move(handle), m_path.size()});
-        const Outcome first = startListing(L"*.*", wanted);
+        const Outcome first = startListing(wanted);
         if (first == Outcome::Error) {
             m_levels.pop_back();
             m_path.resize(parentLength);
@@ -379,7 +372,7 @@ public:
         }
         m_above = held->level();
         m_levels.push_back(Level{std::move(handle), m_path.size()});
-        const Outcome first = startListing(L"*.*", wanted);
+        const Outcome first = startListing(wanted);
         if (first == Outcome::Error)
             close();
         return first;
@@ -412,27 +405,26 @@ private:
     void endListing() noexcept { m_find.reset(); }
 
     // Begins the listing of the current level with FindFirstFileExW on its
-    // path and `namePattern`, and reads the first entry that passes the
+    // path and "*.*", every name, and reads the first entry that passes the
     // filter of `wanted`.
-    Outcome startListing(std::wstring_view namePattern, Attributes wanted)
+    Outcome startListing(Attributes wanted)
     {
         m_wanted = wanted;
-        if (namePattern.empty())
-            return Outcome::End;  // names nothing
         appendSeparator();
-        m_path.append(namePattern);
+        m_path.append(L"*.*");
         m_data.dwReserved0 = 0;
         {
             const NoMediumPrompts quiet;
-            // FindFirstFileW's way: short names are read, and the pattern
-            // matches them too.
+            // FindFirstFileW's way: short names are read (the pattern names
+            // every entry, so they decide nothing here).
             m_find.reset(
                 ::FindFirstFileExW(m_path.c_str(), FindExInfoStandard, &m_data, FindExSearchNameMatch, nullptr, 0));
         }
         const DWORD code = m_find.valid() ? ERROR_SUCCESS : ::GetLastError();
         m_path.resize(m_levels.back().pathLength);
         if (!m_find.valid()) {
-            // The directory is held, so it is there: nothing in it matches.
+            // The directory is held, so it is there: it is empty (a root
+            // lists no "." and "..").
             if (code == ERROR_FILE_NOT_FOUND || code == ERROR_NO_MORE_FILES)
                 return Outcome::End;
             return fail(systemError(code));

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/win32/wide_text.h"
-#include "platform/letter_case.h"
+#include "platform/utf8.h"
 
 #include <windows.h>
 
