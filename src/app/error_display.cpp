@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/error_display.h"
+
 #include "platform/utf8.h"
 
 #include <QApplication>

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -132,6 +133,10 @@ inline constexpr std::size_t kKeptDirectories = 64;
 
 // The enumeration of the file system the program runs on.
 std::unique_ptr<DirectoryEnumeration> newNativeEnumeration();
+
+// Gives a fresh enumeration at each call: what the window's search and tree
+// read through, newNativeEnumeration unless tests give them another.
+using EnumerationSource = std::function<std::unique_ptr<DirectoryEnumeration>()>;
 // The same with another bound on its open directories (at least 2), for
 // tests that reach the deep levels' way back up with small trees.
 std::unique_ptr<DirectoryEnumeration> newNativeEnumerationKeeping(std::size_t keptDirectories);

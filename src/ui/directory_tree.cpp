@@ -14,8 +14,8 @@
 
 namespace zorvane::ui {
 
-DirectoryTree::DirectoryTree(platform::PathRules rules, EnumerationSource source)
-    : m_rules(rules), m_source(source ? std::move(source) : EnumerationSource(platform::newNativeEnumeration))
+DirectoryTree::DirectoryTree(platform::PathRules rules, platform::EnumerationSource source)
+    : m_rules(rules), m_source(source ? std::move(source) : platform::EnumerationSource(platform::newNativeEnumeration))
 {
 }
 
@@ -96,7 +96,7 @@ struct Found {
 // from, its enumeration's source and its own enumeration too: it runs on a
 // thread of its own that a drive which does not answer may hold for good.
 struct SubDirectoryListing {
-    DirectoryTree::EnumerationSource source;
+    platform::EnumerationSource source;
     std::string root;
     std::vector<std::pair<std::string, platform::FileId>> way;
 

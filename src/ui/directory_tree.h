@@ -11,7 +11,6 @@
 #include "platform/path_rules.h"
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,9 +19,6 @@ namespace zorvane::ui {
 
 class DirectoryTree {
 public:
-    // Gives a fresh enumeration for each directory read.
-    using EnumerationSource = std::function<std::unique_ptr<platform::DirectoryEnumeration>()>;
-
     // One entry: a directory name as the file system spells it (exact
     // bytes), the identity its parent's listing gave it, its sub-entries
     // once read, and where it stands among the rows. Changed by the tree
@@ -66,8 +62,8 @@ public:
         unsigned m_rowGeneration = 0;
     };
 
-    explicit DirectoryTree(platform::PathRules rules,
-                           EnumerationSource source = EnumerationSource(platform::newNativeEnumeration));
+    // Reads through `source`, the native enumeration when none is given.
+    explicit DirectoryTree(platform::PathRules rules, platform::EnumerationSource source = {});
     ~DirectoryTree();
     DirectoryTree(const DirectoryTree&) = delete;
     DirectoryTree& operator=(const DirectoryTree&) = delete;
@@ -125,7 +121,8 @@ private:
     Node* adopt(Node* parent, std::string name, platform::FileId id);
 
     platform::PathRules m_rules;
-    EnumerationSource m_source;
+    // Gives a fresh enumeration for each directory read.
+    platform::EnumerationSource m_source;
     std::unique_ptr<Node> m_root;
     std::size_t m_nodeCount = 0;
     std::vector<Node*> m_rows;

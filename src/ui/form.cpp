@@ -141,9 +141,9 @@ std::string TMainForm::AppendPathDelimiter(const std::string& Path) const
     return search::AppendPathDelimiter(Path, platform::nativePathRules().separator);
 }
 
-void TMainForm::setEnumerationSource(EnumerationSource source)
+void TMainForm::setEnumerationSource(platform::EnumerationSource source)
 {
-    m_enumerationSource = source ? std::move(source) : EnumerationSource(platform::newNativeEnumeration);
+    m_enumerationSource = source ? std::move(source) : platform::EnumerationSource(platform::newNativeEnumeration);
 }
 
 void TMainForm::SearchDirectory(const std::string& Directory)

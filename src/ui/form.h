@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -59,8 +58,7 @@ public:
     // Where the search reads directories from: the system's enumeration
     // unless given another (tests and tools watch or replace the file system
     // with it). The directory tree keeps its own.
-    using EnumerationSource = std::function<std::unique_ptr<platform::DirectoryEnumeration>()>;
-    void setEnumerationSource(EnumerationSource source);
+    void setEnumerationSource(platform::EnumerationSource source);
 
 private:
     // The mask of the search under way: the mask field's text in the
@@ -74,7 +72,7 @@ private:
     // Appends every file below `Directory` that matches FFileMask to lbFiles.
     void SearchDirectory(const std::string& Directory);
 
-    EnumerationSource m_enumerationSource;
+    platform::EnumerationSource m_enumerationSource;
 };
 
 // The one main window, or null before it is made and after it is gone.
